@@ -1,0 +1,93 @@
+// The unit model: units with a current and a standard value per field, and the unit list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// One field of one unit. StandardValue is the game data's value and never changes.
+struct TUnitProperty {
+  std::string Id;
+  std::string Value;
+  std::string StandardValue;
+};
+
+// One unit. Lookups by id take the first property with that id, as the game data's
+// first-value-wins rule needs; they go through an index, not a scan.
+class TUnit {
+ public:
+  TUnit() = default;
+  virtual ~TUnit() = default;
+  TUnit(const TUnit&) = delete;
+  TUnit& operator=(const TUnit&) = delete;
+
+  // The unit's own records, in the order they were added. Pointers returned by FindProperty stay
+  // valid until the next AddProperty.
+  std::vector<TUnitProperty> Properties;
+  std::string BaseId;    // a standard unit's own id; a custom unit's standard base
+  std::string CustomId;  // a custom unit's own id; empty for standard units
+  bool IsCustom = false;
+  std::string Race;
+
+  // Appends a property with Value = StandardValue = value, without looking for an existing one.
+  void AddProperty(std::string id, std::string value);
+  const TUnitProperty* FindProperty(std::string_view id) const;
+  TUnitProperty* FindProperty(std::string_view id);
+  // The first property's Value or StandardValue; the text "0" when there is none.
+  const std::string& GetValue(std::string_view id) const;
+  const std::string& GetStandardValue(std::string_view id) const;
+  // Sets the first property's Value; does nothing when there is none.
+  void SetValue(std::string_view id, std::string value);
+  bool IsPropertyModified(std::string_view id) const;
+  // Any property, duplicates and ids outside the catalogue included, differs from its standard.
+  bool IsModified() const;
+  void Reset();
+
+  // The id the tree shows: CustomId for a custom unit, BaseId otherwise.
+  const std::string& OwnId() const { return IsCustom ? CustomId : BaseId; }
+
+ private:
+  void IndexProperty(uint32_t position);
+  void GrowIndex();
+
+  // Open-addressing table of positions + 1 (0 = empty slot), keyed by the property's Id; holds
+  // only the first position of each id.
+  std::vector<uint32_t> index_;
+  uint32_t indexed_ = 0;
+};
+
+// The unit list: every standard unit in load order, then every custom unit in the order it was
+// appended. The list owns its units, but a unit deleted from it stays valid until
+// ReleaseRemoved, because the tree and the selection may still refer to it.
+class TUnitList {
+ public:
+  TUnitList() = default;
+  ~TUnitList() = default;
+  TUnitList(const TUnitList&) = delete;
+  TUnitList& operator=(const TUnitList&) = delete;
+
+  int Add(std::unique_ptr<TUnit> unit);
+  int Count() const { return static_cast<int>(units_.size()); }
+  // Raises EListError outside 0 .. Count() - 1.
+  TUnit* Items(int index) const;
+  // Compared by identity; -1 when the unit is not in the list.
+  int IndexOf(const TUnit* unit) const;
+  // Raises EListError outside 0 .. Count() - 1; the removed unit stays valid (see above).
+  void Delete(int index);
+  // Destroys the units deleted so far. Call only when nothing refers to them any more.
+  void ReleaseRemoved();
+
+  // The first unit in list order whose BaseId equals id exactly, or null. Never looks at CustomId.
+  TUnit* FindUnit(std::string_view id) const;
+
+  auto begin() const { return units_.begin(); }
+  auto end() const { return units_.end(); }
+
+ private:
+  std::vector<std::unique_ptr<TUnit>> units_;
+  std::vector<std::unique_ptr<TUnit>> removed_;
+  std::unordered_map<std::string, TUnit*> firstByBaseId_;
+};
