@@ -1,0 +1,32 @@
+// Every dialog and message box of the main window goes through this interface, so that tests can
+// answer them; the program uses the Qt implementation.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QFileDialog;
+class QWidget;
+
+class TDialogs {
+ public:
+  virtual ~TDialogs() = default;
+
+  // A box with the buttons Yes (the default) and No and no icon; true on Yes.
+  virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
+  // A plain message with an OK button under the application's title.
+  virtual void ShowMessage(const QString& text) = 0;
+  // A one-line input; the edited text on OK, defaultText on Cancel.
+  virtual QString InputBox(const QString& caption, const QString& prompt,
+                           const QString& defaultText) = 0;
+  // Runs a file dialog with its own settings; true with the chosen name when the user accepts.
+  virtual bool Execute(QFileDialog& dialog, QString& fileName) = 0;
+  // Shows the message of an error that ended a command; the program goes on.
+  virtual void ShowError(const QString& message) = 0;
+};
+
+// Qt's message boxes, input dialogs and file dialogs, owned by owner.
+std::unique_ptr<TDialogs> MakeQtDialogs(QWidget* owner);
+
+// The title of plain messages: the application's name, which Qt takes from the program's file.
+QString ApplicationTitle();
