@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ProgressSink.h"
+#include "StringHash.h"
 #include "StringList.h"
 
 // One catalogue entry; every text exactly as read.
@@ -38,10 +39,17 @@ class TMetaData {
   const TMeta* FindById(std::string_view id) const;
 
  private:
-  void IndexEntry(std::size_t position);
+  using FirstIndex =
+      std::unordered_map<std::string, std::size_t, TransparentStringHash, std::equal_to<>>;
 
-  std::unordered_map<std::string, std::size_t> firstByField_;
-  std::unordered_map<std::string, std::size_t> firstById_;
+  // Indexes the entries appended to Items since the last lookup, so entries added directly are
+  // found as well.
+  void SyncIndex() const;
+  void IndexEntry(std::size_t position) const;
+
+  mutable FirstIndex firstByField_;
+  mutable FirstIndex firstById_;
+  mutable std::size_t indexed_ = 0;
 };
 
 // The value type code of a type name (see TypeCodeOf).

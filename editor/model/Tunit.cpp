@@ -1,0 +1,155 @@
+#include "Tunit.h"
+
+#include <utility>
+
+#include "Errors.h"
+
+namespace {
+
+// What a field that a unit has no property for reads as.
+const std::string kMissingValue = "0";
+
+constexpr std::size_t kFirstIndexSize = 8;  // a power of two, as every table size
+
+// Spreads the hash over the high bits, which pick the slot (Fibonacci hashing).
+std::size_t SlotFor(std::string_view id, std::size_t tableSize) {
+  const uint32_t spread = Fnv1a32(id) * 2654435769u;
+  return static_cast<std::size_t>(spread) & (tableSize - 1);
+}
+
+}  // namespace
+
+void TUnit::AddProperty(std::string id, std::string value) {
+  TUnitProperty& added = Properties.emplace_back();
+  added.Id = std::move(id);
+  added.StandardValue = value;
+  added.Value = std::move(value);
+}
+
+std::size_t TUnit::SlotOf(std::string_view id) const {
+  const std::size_t mask = index_.size() - 1;
+  std::size_t slot = SlotFor(id, index_.size());
+  while (index_[slot] != 0 && Properties[index_[slot] - 1].Id != id) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void TUnit::GrowIndex() const {
+  std::vector<uint32_t> old = std::move(index_);
+  index_.assign(old.empty() ? kFirstIndexSize : old.size() * 2, 0);
+  for (const uint32_t entry : old)
+    if (entry != 0) index_[SlotOf(Properties[entry - 1].Id)] = entry;
+}
+
+void TUnit::IndexProperty(uint32_t position) const {
+  // Kept at most three quarters full, so a probe always meets an empty slot soon.
+  if ((used_ + 1) * 4 > index_.size() * 3) GrowIndex();
+  const std::size_t slot = SlotOf(Properties[position].Id);
+  if (index_[slot] != 0) return;  // an earlier property has this id and stays the one found
+  index_[slot] = position + 1;
+  ++used_;
+}
+
+void TUnit::SyncIndex() const {
+  if (Properties.size() < indexed_) {
+    index_.clear();
+    indexed_ = 0;
+    used_ = 0;
+  }
+  for (; indexed_ < Properties.size(); ++indexed_) IndexProperty(indexed_);
+}
+
+int64_t TUnit::FirstPosition(std::string_view id) const {
+  SyncIndex();
+  if (index_.empty()) return -1;
+  const uint32_t entry = index_[SlotOf(id)];
+  return entry == 0 ? -1 : static_cast<int64_t>(entry) - 1;
+}
+
+const TUnitProperty* TUnit::FindProperty(std::string_view id) const {
+  const int64_t position = FirstPosition(id);
+  return position < 0 ? nullptr : &Properties[static_cast<std::size_t>(position)];
+}
+
+TUnitProperty* TUnit::FindProperty(std::string_view id) {
+  const int64_t position = FirstPosition(id);
+  return position < 0 ? nullptr : &Properties[static_cast<std::size_t>(position)];
+}
+
+const std::string& TUnit::GetValue(std::string_view id) const {
+  const TUnitProperty* property = FindProperty(id);
+  return property ? property->Value : kMissingValue;
+}
+
+const std::string& TUnit::GetStandardValue(std::string_view id) const {
+  const TUnitProperty* property = FindProperty(id);
+  return property ? property->StandardValue : kMissingValue;
+}
+
+void TUnit::SetValue(std::string_view id, std::string value) {
+  if (TUnitProperty* property = FindProperty(id)) property->Value = std::move(value);
+}
+
+bool TUnit::IsPropertyModified(std::string_view id) const {
+  const TUnitProperty* property = FindProperty(id);
+  return property && property->Value != property->StandardValue;
+}
+
+bool TUnit::IsModified() const {
+  for (const TUnitProperty& property : Properties)
+    if (property.Value != property.StandardValue) return true;
+  return false;
+}
+
+void TUnit::Reset() {
+  for (TUnitProperty& property : Properties) property.Value = property.StandardValue;
+}
+
+int TUnitList::Add(std::unique_ptr<TUnit> unit) {
+  TUnit* added = unit.get();
+  units_.push_back(std::move(unit));
+  if (added) firstByBaseId_.try_emplace(added->BaseId, added);
+  return Count() - 1;
+}
+
+TUnit* TUnitList::Items(int index) const {
+  if (index < 0 || index >= Count()) throw kestrin::EListError(index);
+  return units_[static_cast<std::size_t>(index)].get();
+}
+
+int TUnitList::IndexOf(const TUnit* unit) const {
+  for (std::size_t i = 0; i < units_.size(); ++i)
+    if (units_[i].get() == unit) return static_cast<int>(i);
+  return -1;
+}
+
+void TUnitList::Delete(int index) {
+  if (index < 0 || index >= Count()) throw kestrin::EListError(index);
+  // Room is made first, so a failed allocation leaves the list as it was.
+  removed_.reserve(removed_.size() + 1);
+  const auto position = units_.begin() + index;
+  std::unique_ptr<TUnit> unit = std::move(*position);
+  units_.erase(position);
+  if (unit) {
+    const auto first = firstByBaseId_.find(unit->BaseId);
+    if (first != firstByBaseId_.end() && first->second == unit.get()) {
+      // Units before the deleted one cannot have its BaseId, or it would not have been first.
+      firstByBaseId_.erase(first);
+      for (auto later = units_.begin() + index; later != units_.end(); ++later) {
+        if (*later && (*later)->BaseId == unit->BaseId) {
+          firstByBaseId_.emplace(unit->BaseId, later->get());
+          break;
+        }
+      }
+    }
+  }
+  removed_.push_back(std::move(unit));
+}
+
+void TUnitList::ReleaseRemoved() {
+  removed_.clear();
+}
+
+TUnit* TUnitList::FindUnit(std::string_view id) const {
+  const auto first = firstByBaseId_.find(id);
+  return first == firstByBaseId_.end() ? nullptr : first->second;
+}

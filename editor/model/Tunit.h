@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "StringHash.h"
+
 // One field of one unit. StandardValue is the game data's value and never changes.
 struct TUnitProperty {
   std::string Id;
@@ -25,7 +27,8 @@ class TUnit {
   TUnit& operator=(const TUnit&) = delete;
 
   // The unit's own records, in the order they were added. Pointers returned by FindProperty stay
-  // valid until the next AddProperty.
+  // valid until the next AddProperty. Records appended here directly are indexed on the next
+  // lookup; an Id must not be changed once its record is in the list.
   std::vector<TUnitProperty> Properties;
   std::string BaseId;    // a standard unit's own id; a custom unit's standard base
   std::string CustomId;  // a custom unit's own id; empty for standard units
@@ -50,13 +53,20 @@ class TUnit {
   const std::string& OwnId() const { return IsCustom ? CustomId : BaseId; }
 
  private:
-  void IndexProperty(uint32_t position);
-  void GrowIndex();
+  // Indexes every record appended since the last lookup (all of them after a shrink).
+  void SyncIndex() const;
+  void IndexProperty(uint32_t position) const;
+  void GrowIndex() const;
+  // The slot holding id, or the empty slot where it would go.
+  std::size_t SlotOf(std::string_view id) const;
+  // Position of the first property with id, or -1.
+  int64_t FirstPosition(std::string_view id) const;
 
   // Open-addressing table of positions + 1 (0 = empty slot), keyed by the property's Id; holds
-  // only the first position of each id.
-  std::vector<uint32_t> index_;
-  uint32_t indexed_ = 0;
+  // only the first position of each id. Kept up to date lazily, hence mutable.
+  mutable std::vector<uint32_t> index_;
+  mutable uint32_t indexed_ = 0;  // Properties[0 .. indexed_) are in the table
+  mutable uint32_t used_ = 0;     // occupied slots
 };
 
 // The unit list: every standard unit in load order, then every custom unit in the order it was
@@ -69,6 +79,7 @@ class TUnitList {
   TUnitList(const TUnitList&) = delete;
   TUnitList& operator=(const TUnitList&) = delete;
 
+  // The unit's BaseId must be set before it is added: FindUnit indexes it here.
   int Add(std::unique_ptr<TUnit> unit);
   int Count() const { return static_cast<int>(units_.size()); }
   // Raises EListError outside 0 .. Count() - 1.
@@ -89,5 +100,5 @@ class TUnitList {
  private:
   std::vector<std::unique_ptr<TUnit>> units_;
   std::vector<std::unique_ptr<TUnit>> removed_;
-  std::unordered_map<std::string, TUnit*> firstByBaseId_;
+  std::unordered_map<std::string, TUnit*, TransparentStringHash, std::equal_to<>> firstByBaseId_;
 };

@@ -1,0 +1,177 @@
+#include "Tunit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Errors.h"
+
+namespace {
+
+std::unique_ptr<TUnit> MakeUnit(std::string baseId, std::string customId = "") {
+  auto unit = std::make_unique<TUnit>();
+  unit->BaseId = std::move(baseId);
+  unit->IsCustom = !customId.empty();
+  unit->CustomId = std::move(customId);
+  return unit;
+}
+
+template <class Action>
+void ExpectListError(Action action, const std::string& message) {
+  try {
+    action();
+    ADD_FAILURE() << "no error, expected: " << message;
+  } catch (const kestrin::EListError& error) {
+    EXPECT_EQ(error.what(), message);
+  }
+}
+
+}  // namespace
+
+TEST(TUnit, MissingPropertyReadsAsZeroAndCannotBeSet) {
+  TUnit unit;
+  unit.AddProperty("unam", "Footman");
+  for (const char* id : {"uhpm", "UNAM", "unam ", "una", ""}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(unit.FindProperty(id), nullptr);
+    EXPECT_EQ(unit.GetValue(id), "0");
+    EXPECT_EQ(unit.GetStandardValue(id), "0");
+    EXPECT_FALSE(unit.IsPropertyModified(id));
+    unit.SetValue(id, "5");
+  }
+  EXPECT_EQ(unit.Properties.size(), 1u);
+  EXPECT_FALSE(unit.IsModified());
+}
+
+TEST(TUnit, DuplicateIdsReachOnlyTheFirstButAllCountAsModified) {
+  TUnit unit;
+  unit.AddProperty("uhpm", "A");
+  unit.AddProperty("uhpm", "B");
+  EXPECT_EQ(unit.GetValue("uhpm"), "A");
+  unit.SetValue("uhpm", "C");
+  EXPECT_EQ(unit.Properties[0].Value, "C");
+  EXPECT_EQ(unit.Properties[1].Value, "B");
+  EXPECT_TRUE(unit.IsModified());
+  unit.Reset();
+  EXPECT_FALSE(unit.IsModified());
+  EXPECT_EQ(unit.GetValue("uhpm"), "A");
+
+  // Only IsModified sees the second record; a lookup never does.
+  unit.Properties[1].Value = "changed";
+  EXPECT_FALSE(unit.IsPropertyModified("uhpm"));
+  EXPECT_TRUE(unit.IsModified());
+}
+
+TEST(TUnit, ModifiedComparesTextsNotNumbers) {
+  TUnit unit;
+  unit.AddProperty("uhpm", "1");
+  unit.SetValue("uhpm", "1.0");
+  EXPECT_TRUE(unit.IsPropertyModified("uhpm"));
+  EXPECT_TRUE(unit.IsModified());
+  EXPECT_EQ(unit.GetStandardValue("uhpm"), "1");
+  unit.SetValue("uhpm", "1");
+  EXPECT_FALSE(unit.IsPropertyModified("uhpm"));
+  EXPECT_FALSE(unit.IsModified());
+}
+
+// Enough ids to grow the index several times, each given twice: every lookup must still land on
+// the first record, and ids that were never added must stay missing.
+TEST(TUnit, IndexKeepsFirstPositionsAcrossGrowth) {
+  TUnit unit;
+  constexpr int kIds = 3000;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < kIds; ++i)
+      unit.AddProperty("f" + std::to_string(i), std::to_string(round * kIds + i));
+  for (int i = 0; i < kIds; ++i) {
+    const std::string id = "f" + std::to_string(i);
+    ASSERT_EQ(unit.FindProperty(id), &unit.Properties[static_cast<std::size_t>(i)]) << id;
+    ASSERT_EQ(unit.GetValue("g" + std::to_string(i)), "0");
+  }
+}
+
+TEST(TUnit, RecordsAppendedDirectlyAreFound) {
+  TUnit unit;
+  unit.AddProperty("unam", "Footman");
+  EXPECT_EQ(unit.GetValue("unam"), "Footman");
+  unit.Properties.push_back({"uhpm", "420", "420"});
+  unit.Properties.push_back({"unam", "Other", "Other"});
+  EXPECT_EQ(unit.GetValue("uhpm"), "420");
+  EXPECT_EQ(unit.GetValue("unam"), "Footman");
+
+  unit.Properties.clear();
+  unit.Properties.push_back({"umvs", "270", "270"});
+  EXPECT_EQ(unit.GetValue("unam"), "0");
+  EXPECT_EQ(unit.GetValue("umvs"), "270");
+}
+
+TEST(TUnitList, PositionsAndIndexErrors) {
+  TUnitList units;
+  EXPECT_EQ(units.Add(MakeUnit("hfoo")), 0);
+  EXPECT_EQ(units.Add(MakeUnit("hkni")), 1);
+  TUnit* first = units.Items(0);
+
+  for (const int bad : {-1, 2}) {
+    ExpectListError([&] { units.Items(bad); },
+                    "List index out of bounds (" + std::to_string(bad) + ")");
+    ExpectListError([&] { units.Delete(bad); },
+                    "List index out of bounds (" + std::to_string(bad) + ")");
+  }
+  ASSERT_EQ(units.Count(), 2);
+  EXPECT_EQ(units.Items(0), first);
+
+  TUnit stranger;
+  stranger.BaseId = "hfoo";
+  EXPECT_EQ(units.IndexOf(&stranger), -1);
+  EXPECT_EQ(units.IndexOf(units.Items(1)), 1);
+}
+
+TEST(TUnitList, FindUnitComparesBaseIdExactlyAndTakesTheFirst) {
+  TUnitList units;
+  units.Add(MakeUnit("hfoo"));
+  units.Add(MakeUnit("hfoo"));
+  units.Add(MakeUnit("hfoo", "h000"));
+  EXPECT_EQ(units.FindUnit("hfoo"), units.Items(0));
+  EXPECT_EQ(units.FindUnit("HFOO"), nullptr);
+  EXPECT_EQ(units.FindUnit("hfoo "), nullptr);
+  EXPECT_EQ(units.FindUnit("h000"), nullptr);  // a CustomId is never looked at
+
+  units.Add(MakeUnit("h000"));
+  EXPECT_EQ(units.FindUnit("h000"), units.Items(3));
+}
+
+TEST(TUnitList, FindUnitFollowsDeletes) {
+  TUnitList units;
+  units.Add(MakeUnit("hfoo"));
+  units.Add(MakeUnit("ogru"));
+  units.Add(MakeUnit("hfoo", "h000"));
+  units.Add(MakeUnit("hfoo", "h001"));
+  TUnit* secondFoo = units.Items(2);
+  TUnit* thirdFoo = units.Items(3);
+
+  units.Delete(3);  // not the first of its BaseId: the lookup is unchanged
+  EXPECT_EQ(units.FindUnit("hfoo"), units.Items(0));
+  units.Add(std::unique_ptr<TUnit>());  // a null slot is kept and ignored
+  units.Delete(0);                      // the first: the next one in list order takes over
+  EXPECT_EQ(units.FindUnit("hfoo"), secondFoo);
+  units.Delete(1);
+  EXPECT_EQ(units.FindUnit("hfoo"), nullptr);
+  EXPECT_EQ(units.FindUnit("ogru"), units.Items(0));
+  EXPECT_EQ(units.IndexOf(thirdFoo), -1);
+
+  units.Add(MakeUnit("hfoo"));
+  EXPECT_EQ(units.FindUnit("hfoo"), units.Items(2));
+}
+
+// The tree and the selection may still point at a unit after it left the list.
+TEST(TUnitList, DeletedUnitStaysUsableUntilReleased) {
+  TUnitList units;
+  units.Add(MakeUnit("hfoo", "h000"));
+  TUnit* selected = units.Items(0);
+  selected->AddProperty("unam", "Captain");
+  units.Delete(0);
+  EXPECT_EQ(units.Count(), 0);
+  EXPECT_EQ(selected->GetValue("unam"), "Captain");
+  selected->SetValue("unam", "Major");
+  EXPECT_TRUE(selected->IsModified());
+  units.ReleaseRemoved();
+}
