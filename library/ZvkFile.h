@@ -11,7 +11,9 @@
 #include "MemoryStream.h"
 #include "TypedList.h"
 
+#ifndef ZVK_API
 #define ZVK_API __attribute__((visibility("default")))
+#endif
 
 // One modification: field id, value type code and value.
 class ZVK_API TUnitParams {
@@ -20,9 +22,9 @@ class ZVK_API TUnitParams {
   TUnitParams() = default;
   virtual ~TUnitParams() = default;
 
-  uint32_t ModId = 0;       // the four id bytes; the first byte is the low byte
-  char ModIdText[5] = {};   // ModId as text, set by loading only
-  int32_t VarType = 0;      // 0 integer, 1 and 2 real, 3 string, other codes carry no value
+  uint32_t ModId = 0;      // the four id bytes; the first byte is the low byte
+  char ModIdText[5] = {};  // ModId as text, set by loading only
+  int32_t VarType = 0;     // 0 integer, 1 and 2 real, 3 string, other codes carry no value
   int32_t IntValue = 0;
   float RealValue = 0;
   std::string StringValue;
@@ -73,6 +75,11 @@ class ZVK_API TZvkFile {
   void LoadFile(const std::string& path);
   // Writes this object to path. The previous file at path is replaced only by a complete new one.
   void SaveFile(const std::string& path);
+  // LoadFile and SaveFile on bytes in memory, from and at the stream's position. Data that ends
+  // too early raises EFormatError naming stream.FileName and the offset; this object is then
+  // left as it was.
+  void LoadFromStream(TMemoryStream& stream);
+  void SaveToStream(TMemoryStream& stream);
   int32_t GetCustomCount() const;
 };
 
