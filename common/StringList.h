@@ -28,6 +28,7 @@ class TStringList {
 
  private:
   void BuildIndex() const;
+  void IndexLine(std::size_t i) const;
 
   std::vector<std::string> lines_;
   // Lower-cased name -> first line with that name; built on the first lookup after a change.

@@ -1,0 +1,111 @@
+#include "IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+
+namespace {
+
+using kestrin::TIniFile;
+
+// Each section's entries as name=value lines, the way the loaders see them.
+std::vector<std::string> Values(const TIniFile& ini, std::string_view section) {
+  kestrin::TStringList lines;
+  lines.Add("left over");
+  ini.ReadSectionValues(section, lines);
+  return lines.Lines();
+}
+
+using Strings = std::vector<std::string>;
+
+constexpr std::string_view kUnits =
+    "stray=before any section\n"
+    "[hfoo]\n"
+    "Name = Footman \n"
+    "HP=420\n"
+    "hp=999\n"
+    "Armor=\n"
+    "Later=\n"
+    "later=filled\n"
+    "Title=\"  Sir  \"\n"
+    "Tip='Ready'\n"
+    "Mixed=\"x'\n"
+    "Lone=\"\n"
+    "Nothing=\"\"\n"
+    "Nested=\"'a'\"\n"
+    "  ; Comment=yes\n"
+    ";Other=no\n"
+    "no equals here\n"
+    "Cost=a=b\n"
+    "\tSpeed\t=\t270\t\n"
+    "= nameless\n"
+    "Inner=a ; b\n"
+    "[ ogru ]\n"
+    "Name=Grunt\n"
+    "[HFOO]\n"
+    "Name=Shadowed\n"
+    "[empty]\n";
+
+struct SectionCase {
+  const char* section;
+  Strings values;
+};
+
+const Strings kFootman = {"Name=Footman", "HP=420",     "Title=  Sir  ", "Tip=Ready",
+                          "Mixed=\"x'",   "Lone=\"",    "Nested='a'",    "Cost=a=b",
+                          "Speed=270",    "Inner=a ; b"};
+
+const SectionCase kSections[] = {
+    {"hfoo", kFootman},
+    {"HFoo", kFootman},
+    {"ogru", {"Name=Grunt"}},
+    {"OGRU", {"Name=Grunt"}},
+    {"empty", {}},
+    {"missing", {}},
+    {"", {}},
+};
+
+TEST(TIniFile, ReadSectionsListsEverySectionInFileOrder) {
+  EXPECT_EQ(TIniFile::FromText(kUnits).ReadSections(), (Strings{"hfoo", "ogru", "HFOO", "empty"}));
+}
+
+TEST(TIniFile, ReadSectionValuesGivesTheEntriesByTheRules) {
+  const TIniFile ini = TIniFile::FromText(kUnits);
+  for (const SectionCase& c : kSections) EXPECT_EQ(Values(ini, c.section), c.values) << c.section;
+}
+
+TEST(TIniFile, EveryLineEndAndAByteOrderMarkReadAlike) {
+  const std::string_view texts[] = {
+      "[S]\r\na=1\r\nb=2\r\n",
+      "[S]\ra=1\rb=2",
+      "[S]\na=1\n\nb=2\n",
+      "\xEF\xBB\xBF[S]\na=1\nb=2",
+  };
+  for (std::string_view text : texts) {
+    const TIniFile ini = TIniFile::FromText(text);
+    EXPECT_EQ(ini.ReadSections(), Strings{"S"}) << testing::PrintToString(std::string(text));
+    EXPECT_EQ(Values(ini, "s"), (Strings{"a=1", "b=2"}))
+        << testing::PrintToString(std::string(text));
+  }
+}
+
+TEST(TIniFile, FileIsReadFromDiskAndAnUnreadableOneHasNoSections) {
+  TempDir dir;
+  const TIniFile ini(dir.Write("Data.ini", "[Units]\r\nCount=2\r\n"));
+  EXPECT_EQ(Values(ini, "units"), Strings{"Count=2"});
+  for (const std::string& path : {dir.Path() + "/missing.ini", dir.Path(), dir.Path() + "/"}) {
+    const TIniFile unreadable(path);
+    EXPECT_TRUE(unreadable.ReadSections().empty()) << path;
+    EXPECT_TRUE(unreadable.ReadSectionEntries("Units").empty()) << path;
+  }
+}
+
+TEST(TIniFile, EntriesKeepNameAndValueApart) {
+  const TIniFile ini = TIniFile::FromText("[s]\nKey = some value\n");
+  const auto& entries = ini.ReadSectionEntries("S");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Name, "Key");
+  EXPECT_EQ(entries[0].Value, "some value");
+}
+
+}  // namespace
