@@ -1,0 +1,109 @@
+#include "Listing.h"
+
+#include <cmath>
+
+#include "ValueText.h"
+
+namespace zvktool {
+
+namespace {
+
+bool IsPrintable(unsigned char byte) {
+  return byte >= 0x20 && byte <= 0x7E;
+}
+
+std::string Counted(long long count, const char* singular, const char* plural) {
+  return std::to_string(count) + ' ' + (count == 1 ? singular : plural);
+}
+
+// Valid UTF-8 stays readable; other bytes outside ASCII are shown as \xNN.
+std::string QuotedText(const std::string& text) {
+  const bool keepHighBytes = IsValidUtf8(text);
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (IsPrintable(byte) || (byte >= 0x80 && keepHighBytes)) {
+      out += c;
+    } else {
+      out += "\\x" + HexBytes(std::string(1, c));
+    }
+  }
+  return out + '"';
+}
+
+std::string RealForListing(float value) {
+  if (std::isfinite(value)) return ShortestReal(value);
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return "nan [" + RealBits(value) + "]";
+}
+
+}  // namespace
+
+std::string IdForListing(uint32_t id) {
+  if (id == 0) return "-";
+  const auto bytes = IdBytes(id);
+  std::size_t length = bytes.size();
+  while (bytes[length - 1] == 0) --length;
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!IsPrintable(bytes[i])) {
+      std::string hex = "[";
+      for (const unsigned char byte : bytes) {
+        if (hex.size() > 1) hex += ' ';
+        hex += HexBytes(std::string(1, static_cast<char>(byte)));
+      }
+      return hex + "]";
+    }
+    text += static_cast<char>(bytes[i]);
+  }
+  return text;
+}
+
+std::string ValueForListing(const TUnitParams& mod) {
+  switch (mod.VarType) {
+    case 0:
+      return std::to_string(mod.IntValue);
+    case 1:
+    case 2:
+      return RealForListing(mod.RealValue);
+    case 3:
+      return QuotedText(mod.StringValue);
+    default:
+      return "no value";
+  }
+}
+
+std::string ModDetails(const TUnitParams& mod) {
+  return "(type " + std::to_string(mod.VarType) + ", trailer " + IdForListing(mod.Trailer) + ")";
+}
+
+std::string UnitLabel(const TUnitEntry& entry) {
+  std::string label = (entry.IsCustom ? "custom " : "standard ") + IdForListing(entry.StandardId);
+  if (entry.IsCustom || entry.NewId != 0) label += ' ' + IdForListing(entry.NewId);
+  return label;
+}
+
+void WriteListing(const TZvkFile& file, std::ostream& out) {
+  out << "version " << file.Version << ", standard count " << file.StandardCount
+      << ", custom count " << file.CustomCount << '\n';
+  for (const TUnitEntry* entry : file.Entries) {
+    out << UnitLabel(*entry) << ", " << Counted(entry->ModCount, "modification", "modifications")
+        << '\n';
+    for (const TUnitParams* mod : entry->Params)
+      out << "  " << IdForListing(mod->ModId) << ": " << ValueForListing(*mod) << ' '
+          << ModDetails(*mod) << '\n';
+  }
+}
+
+std::string Summary(const TZvkFile& file) {
+  long long mods = 0;
+  for (const TUnitEntry* entry : file.Entries) mods += entry->Params.Count();
+  return Counted(file.Entries.Count(), "entry", "entries") + " (" +
+         Counted(file.GetCustomCount(), "custom unit", "custom units") + "), " +
+         Counted(mods, "modification", "modifications");
+}
+
+}  // namespace zvktool

@@ -1,0 +1,31 @@
+// Readable text forms of a unit data file, for `zvk dump`, `zvk check` and `zvk diff`.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "ZvkFile.h"
+
+namespace zvktool {
+
+// "hfoo" when every byte before the trailing zeros is printable, "-" for four zero bytes,
+// otherwise the four bytes in file order: "[61 00 62 ff]".
+std::string IdForListing(uint32_t id);
+
+// The value that belongs to the type code: 420, 270.5, nan [7fc00000], "Footman", or "no value".
+std::string ValueForListing(const TUnitParams& mod);
+
+// "(type 3, trailer -)"
+std::string ModDetails(const TUnitParams& mod);
+
+// "standard hfoo" or "custom hfoo h000"; the new id is left out only where it is the usual zero.
+std::string UnitLabel(const TUnitEntry& entry);
+
+// Header values, then each entry with its modifications, one a line.
+void WriteListing(const TZvkFile& file, std::ostream& out);
+
+// "12 entries (3 custom units), 57 modifications"
+std::string Summary(const TZvkFile& file);
+
+}  // namespace zvktool
