@@ -1,7 +1,6 @@
 #include "GenData.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -56,8 +55,9 @@ constexpr std::string_view kSourceNames[] = {"Units", "UnitStrings", "UnitArt", 
 constexpr std::string_view kCategories[] = {"Techtree", "Text", "Art", "Stats", "Combat"};
 constexpr std::string_view kNameStems[] = {"Tech", "Text", "Art", "Stat", "Combat"};
 
-// Field k >= 3 takes its file from k % 10 and its kind from a second, longer cycle, so every
-// file gets every kind. With kMinFields fields each of the five files already has one.
+// Field k >= 3 takes its file from k % 10 and its kind from a cycle of 11 that moves on by two
+// with every ten fields, so every file gets every kind. With kMinFields fields each of the five
+// files already has one field.
 constexpr Source kSourceCycle[] = {Source::UnitIni, Source::Stats, Source::Combat, Source::Strings,
                                    Source::Art,     Source::Stats, Source::Combat, Source::UnitIni,
                                    Source::Stats,   Source::Combat};
@@ -143,7 +143,7 @@ std::vector<TField> MakeFields(int count) {
   for (int k = 3; k < count; ++k) {
     TField f;
     f.From = kSourceCycle[k % std::size(kSourceCycle)];
-    f.Type = kKindCycle[(k + k / 10) % std::size(kKindCycle)];
+    f.Type = kKindCycle[(k + 3 * (k / 10)) % std::size(kKindCycle)];
     f.Id = "g";
     AppendBase36(f.Id, k, 3);
     const auto source = static_cast<int>(f.From);
@@ -252,7 +252,6 @@ class TOutFile {
 };
 
 struct TDataFolder {
-  const TGenOptions& Options;
   std::filesystem::path Dir;
   std::vector<TField> Fields;
   std::vector<int> Order;
@@ -471,11 +470,12 @@ void AddChanges(TUnitEntry& entry, std::span<const TField* const> changeable, in
 }  // namespace
 
 void WriteDataFolder(const TGenOptions& options) {
-  TDataFolder data{options, options.OutDir, MakeFields(options.Fields), UnitOrder(options.Units),
+  TDataFolder data{options.OutDir, MakeFields(options.Fields), UnitOrder(options.Units),
                    TRandom(options.Seed)};
   std::filesystem::create_directories(data.Dir / "UI");
   std::filesystem::create_directories(data.Dir / "Units");
-  const std::size_t playable = data.Order.size() - static_cast<std::size_t>(options.Units / 5);
+  const std::size_t playable =
+      data.Order.size() - static_cast<std::size_t>(options.Units / kRaceCount);
   WriteDataIni(data);
   WriteStrings(data);
   WriteMetaData(data);
