@@ -134,7 +134,10 @@ void LoadUnitsFile(const std::string& path, const TMetaData& catalogue, TUnitLis
     auto unit = std::make_unique<TUnit>();
     unit->BaseId = sections[i];
     const std::vector<kestrin::TIniEntry>& entries = ini.ReadSectionEntries(sections[i]);
-    unit->Properties.reserve(entries.size());
+    // Room for every catalogue field at once: txt files and slk tables add the unit's other
+    // fields later, and growing then would copy every record. Capacity never written costs no
+    // memory pages.
+    unit->Properties.reserve(std::max(entries.size(), catalogue.Items.size()));
     // A name that is no catalogue field still makes a property, with the id "0".
     for (const kestrin::TIniEntry& entry : entries)
       unit->AddProperty(catalogue.FieldToId(entry.Name), entry.Value);
