@@ -525,9 +525,10 @@ void TFRM_Main::CreateNewUnit1Click() {
 
 void TFRM_Main::DeleteSelectedUnit1Click() {
   if (SelectedUnit == nullptr || !SelectedUnit->IsCustom) return;
-  if (!dialogs_->AskYesNo("Hey", "Are You Sure?")) return;
+  // A unit that is no longer in the list has nothing left to delete: no question, no error.
   const int index = UnitList->IndexOf(SelectedUnit);
   if (index < 0) return;
+  if (!dialogs_->AskYesNo("Hey", "Are You Sure?")) return;
   UnitList->Delete(index);
   ClearSelection();
   FillUnitTree();

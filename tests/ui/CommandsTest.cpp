@@ -1,0 +1,485 @@
+// The four editor commands with scripted answers, and the whole job on the sample data.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <vector>
+
+#include "Conversions.h"
+#include "LoadForm.h"
+#include "TestSupport.h"
+#include "UnitExchange.h"
+#include "ZvkFile.h"
+
+namespace {
+
+struct TMod {
+  const char* field;
+  int32_t type;
+  int32_t intValue = 0;
+  float realValue = 0;
+  const char* text = "";
+};
+
+void AddEntry(TZvkFile& file, bool custom, const char* base, const char* id,
+              const std::vector<TMod>& mods) {
+  auto* entry = new TUnitEntry(custom);
+  entry->StandardId = PackId(base);
+  entry->NewId = custom ? PackId(id) : 0;
+  for (const TMod& mod : mods) {
+    auto* params = new TUnitParams();
+    params->ModId = PackId(mod.field);
+    params->VarType = mod.type;
+    params->IntValue = mod.intValue;
+    params->RealValue = mod.realValue;
+    params->StringValue = mod.text;
+    entry->Params.Add(params);
+  }
+  entry->ModCount = entry->Params.Count();
+  file.Entries.Add(entry);
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Every unit with every current value, in list order.
+QStringList UnitValues(const TFRM_Main& form) {
+  QStringList lines;
+  for (const auto& unit : *form.UnitList) {
+    QString line = ToQ(unit->OwnId() + " base " + unit->BaseId + " race " + unit->Race + ":");
+    for (const auto& property : unit->Properties)
+      line += ToQ(" " + property.Id + "=" + property.Value);
+    lines.append(line);
+  }
+  return lines;
+}
+
+// Everything a command could change: units, tree, grid and selection.
+QStringList EditorState(const TFRM_Main& form) {
+  QStringList state = UnitValues(form) + TreeLines(form) + GridLines(form);
+  state.append(form.SelectedUnit ? ToQ("selected " + form.SelectedUnit->OwnId()) : "selected none");
+  return state;
+}
+
+void Run(QAction* command) {
+  command->trigger();
+}
+
+}  // namespace
+
+class TestCommands : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    kestrin::SetDecimalSeparator('.');
+    QVERIFY(folder_.isValid());
+  }
+  void cleanupTestCase() { ReleaseLoadForm(); }
+
+  void openAnsweredNoOrCancelledChangesNothing() {
+    TEditor editor = StartEditor();
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    Type(*editor, "uhpm", "500");
+    const QStringList before = EditorState(*editor);
+
+    editor.Dialogs->YesNo = {false};
+    Run(editor->Open1);
+    QCOMPARE(editor.Dialogs->TakeShown(),
+             QStringList{"YesNo Hey|Opening Unit Data Will Replace Current Data, Continue?"});
+    QCOMPARE(EditorState(*editor), before);
+
+    editor.Dialogs->YesNo = {true};
+    editor.Dialogs->Files = {std::nullopt};
+    Run(editor->Open1);
+    QCOMPARE(editor.Dialogs->TakeShown(),
+             (QStringList{"YesNo Hey|Opening Unit Data Will Replace Current Data, Continue?",
+                          "File Open"}));
+    QCOMPARE(EditorState(*editor), before);
+  }
+
+  void openAppliesStandardAndCustomEntries() {
+    const QString path = folder_.filePath("mixed.zvk");
+    {
+      TZvkFile file;
+      AddEntry(file, false, "ogru", "", {{"uhpm", 0, 800}, {"unam", 3, 0, 0, "Warrior"}});
+      AddEntry(file, true, "hfoo", "h001", {{"unam", 3, 0, 0, "Knight"}, {"uhpr", 1, 0, 0.5f}});
+      AddEntry(file, true, "earc", "e001", {{"usca", 2, 0, 1.25f}});
+      AddEntry(file, true, "zzzz", "z001", {{"unam", 3, 0, 0, "Lost"}});
+      file.SaveFile(FileNameOf(path));
+    }
+    TEditor editor = StartEditor();
+    // A custom unit of the session, selected: Open takes it away with the selection.
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    Type(*editor, "uhpm", "1");
+    editor.Dialogs->Inputs = {"h009", "Gone"};
+    Run(editor->CreateNewUnit1);
+    SelectUnit(*editor, UnitById(*editor, "h009"));
+    editor.Dialogs->TakeShown();
+
+    editor.Dialogs->YesNo = {true};
+    editor.Dialogs->Files = {path};
+    Run(editor->Open1);
+    QCOMPARE(editor.Dialogs->TakeShown(),
+             (QStringList{"YesNo Hey|Opening Unit Data Will Replace Current Data, Continue?",
+                          "File Open"}));
+    QVERIFY(UnitById(*editor, "h009") == nullptr);
+    QCOMPARE(editor->UnitList->Count(), 10);
+    QCOMPARE(UnitById(*editor, "hfoo")->GetValue("uhpm"), std::string("420"));
+    QCOMPARE(UnitById(*editor, "ogru")->GetValue("uhpm"), std::string("800"));
+    QCOMPARE(UnitById(*editor, "h001")->GetValue("uhpr"), std::string("0.50"));
+    QCOMPARE(UnitById(*editor, "e001")->GetValue("usca"), std::string("1.25"));
+    QCOMPARE(TreeLines(*editor),
+             (QStringList{"Human", "  Footman (hfoo)", "  0 (hnon)", "  Knight (h001) *", "Orc",
+                          "  Warrior (ogru) *", "Undead", "  Skeleton (uske)", "Night Elf",
+                          "  Archer (earc)", "  Archer (e001) *", "Neutral", "  Kobold (nkob)",
+                          "  Captain (hcap)", "  " + QString::fromUtf8("Sentinelle élue (nelf)")}));
+    // Nothing left to edit that a save would not write.
+    QVERIFY(editor->SelectedUnit == nullptr);
+    QVERIFY(editor->tvUnits->currentItem() == nullptr);
+    QCOMPARE(GridLines(*editor), QStringList{"Property|Value|"});
+    editor->StoreEditText(1, 1, "x");
+    QCOMPARE(editor.Dialogs->Shown, QStringList());
+  }
+
+  void openOfAFileWithoutEntries() {
+    const QString path = folder_.filePath("empty.zvk");
+    TZvkFile().SaveFile(FileNameOf(path));
+    TEditor editor = StartEditor();
+    const QStringList fresh = TreeLines(*editor);
+    SelectUnit(*editor, UnitById(*editor, "ogru"));
+    Type(*editor, "unam", "Changed");
+    editor.Dialogs->Inputs = {"o001", "Other"};
+    Run(editor->CreateNewUnit1);
+    editor.Dialogs->TakeShown();
+
+    editor.Dialogs->YesNo = {true};
+    editor.Dialogs->Files = {path};
+    Run(editor->Open1);
+    QCOMPARE(TreeLines(*editor), fresh);
+    for (const auto& unit : *editor->UnitList) QVERIFY(!unit->IsModified() && !unit->IsCustom);
+    QCOMPARE(editor->UnitList->Count(), 8);
+  }
+
+  void openOfAMissingOrTruncatedFileChangesNothing() {
+    const QString whole = folder_.filePath("whole.zvk");
+    {
+      TZvkFile file;
+      AddEntry(file, false, "ogru", "", {{"uhpm", 0, 800}});
+      AddEntry(file, true, "hfoo", "h001", {{"unam", 3, 0, 0, "Knight"}});
+      file.SaveFile(FileNameOf(whole));
+    }
+    const QByteArray bytes = ReadAll(whole);
+    const QString truncated = folder_.filePath("truncated.zvk");
+    WriteAll(truncated, bytes.left(bytes.size() - 6));
+    const QString missing = folder_.filePath("missing.zvk");
+
+    TEditor editor = StartEditor();
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    editor.Dialogs->Inputs = {"h002", "Squire"};
+    Run(editor->CreateNewUnit1);
+    SelectUnit(*editor, UnitById(*editor, "h002"));
+    Type(*editor, "uhpm", "123");
+    editor.Dialogs->TakeShown();
+    const QStringList before = EditorState(*editor);
+
+    for (const QString& path : {missing, truncated}) {
+      editor.Dialogs->YesNo = {true};
+      editor.Dialogs->Files = {path};
+      Run(editor->Open1);
+      const QStringList shown = editor.Dialogs->TakeShown();
+      QCOMPARE(shown.size(), 3);
+      QVERIFY2(shown[2].startsWith("Error "), qPrintable(shown.join('\n')));
+      QCOMPARE(EditorState(*editor), before);
+    }
+    QVERIFY(editor.Dialogs->TakeShown().isEmpty());
+  }
+
+  void saveWithoutModifiedUnitsWrites12Bytes() {
+    TEditor editor = StartEditor();
+    const QString first = folder_.filePath("first.zvk");
+    const QString second = folder_.filePath("second.zvk");
+    editor.Dialogs->Files = {first, second};
+    Run(editor->Save1);
+    Run(editor->Save1);
+    QCOMPARE(editor.Dialogs->TakeShown(), (QStringList{"File Save", "File Save"}));
+    QCOMPARE(ReadAll(first).size(), 12);
+    QCOMPARE(ReadAll(second), ReadAll(first));
+
+    editor.Dialogs->Files = {std::nullopt};
+    Run(editor->Save1);
+    QCOMPARE(editor.Dialogs->TakeShown(), QStringList{"File Save"});
+  }
+
+  void saveAndOpenGiveBackEveryType() {
+    const QString path = folder_.filePath("types.zvk");
+    TEditor editor = StartEditor();
+    TUnit* footman = UnitById(*editor, "hfoo");
+    SelectUnit(*editor, footman);
+    Type(*editor, "unam", "Knight");
+    Type(*editor, "uhpm", "555");
+    Type(*editor, "uhpr", "0.125");
+    Type(*editor, "usca", "1.5");
+    Type(*editor, "utar", "6");
+    editor.Dialogs->Inputs = {"h001", "Squire"};
+    Run(editor->CreateNewUnit1);
+    editor.Dialogs->Files = {path};
+    Run(editor->Save1);
+    QCOMPARE(editor.Dialogs->TakeShown(),
+             (QStringList{"Input Enter Unit ID:|Enter Unit ID:",
+                          "Input Enter Unit Name:|Enter Unit Name:", "Message Custom Unit Created!",
+                          "File Save"}));
+    // Saving changes nothing in the editor.
+    QCOMPARE(editor->SelectedUnit, footman);
+    QCOMPARE(footman->GetValue("uhpr"), std::string("0.125"));
+
+    editor.Dialogs->YesNo = {true};
+    editor.Dialogs->Files = {path};
+    Run(editor->Open1);
+    footman = UnitById(*editor, "hfoo");
+    QCOMPARE(footman->GetValue("unam"), std::string("Knight"));
+    QCOMPARE(footman->GetValue("uhpm"), std::string("555"));
+    QCOMPARE(footman->GetValue("uhpr"), std::string("0.13"));
+    QCOMPARE(footman->GetValue("usca"), std::string("1.50"));
+    QCOMPARE(footman->GetValue("utar"), std::string("6"));
+    const TUnit* squire = UnitById(*editor, "h001");
+    QVERIFY(squire != nullptr);
+    QCOMPARE(squire->GetValue("unam"), std::string("Squire"));
+    QCOMPARE(squire->GetValue("uhpm"), std::string("420"));
+  }
+
+  void saveRefusesAnInvalidNumber() {
+    const QString path = folder_.filePath("kept.zvk");
+    const QByteArray old("old contents, not a unit data file");
+    WriteAll(path, old);
+    TEditor editor = StartEditor();
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    Type(*editor, "uhpm", "600");
+    Type(*editor, "uhpr", "fast");
+    editor.Dialogs->Files = {path, folder_.filePath("never.zvk")};
+    Run(editor->Save1);
+    Run(editor->Save1);
+    const QStringList shown = editor.Dialogs->TakeShown();
+    QCOMPARE(shown.size(), 4);
+    for (const QString& error : {shown[1], shown[3]}) {
+      QVERIFY2(error.startsWith("Error ") && error.contains("fast") && error.contains("hfoo") &&
+                   error.contains("uhpr"),
+               qPrintable(error));
+    }
+    QCOMPARE(ReadAll(path), old);
+    QVERIFY(!QFile::exists(folder_.filePath("never.zvk")));
+    QCOMPARE(UnitById(*editor, "hfoo")->GetValue("uhpm"), std::string("600"));
+  }
+
+  void saveThatCannotWriteKeepsGoing() {
+    TEditor editor = StartEditor();
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    Type(*editor, "uhpm", "600");
+    editor.Dialogs->Files = {folder_.filePath("no such folder/x.zvk")};
+    Run(editor->Save1);
+    const QStringList shown = editor.Dialogs->TakeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].startsWith("Error ") && shown[1].contains("no such folder"),
+             qPrintable(shown[1]));
+  }
+
+  void createNewUnitMessagesAndSilentStops() {
+    const QString askId = "Input Enter Unit ID:|Enter Unit ID:";
+    const QString askName = "Input Enter Unit Name:|Enter Unit Name:";
+    const QString tooLong = "Message Unit ID MUST be 4 characters in length.";
+    struct Case {
+      QStringList inputs;
+      QStringList shown;
+    };
+    const Case cases[] = {
+        {{"h01"}, {askId, tooLong}},
+        {{"h0001"}, {askId, tooLong}},
+        {{QString::fromUtf8("abcé")}, {askId, tooLong}},  // four letters, five bytes
+        {{""}, {askId}},                                  // empty, or Cancel
+        {{"h001", ""}, {askId, askName}},
+    };
+    TEditor editor = StartEditor();
+    Run(editor->CreateNewUnit1);
+    QCOMPARE(editor.Dialogs->TakeShown(), QStringList{"Message Please Select a Unit."});
+
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    const QStringList before = EditorState(*editor);
+    for (const Case& c : cases) {
+      editor.Dialogs->Inputs.assign(c.inputs.begin(), c.inputs.end());
+      Run(editor->CreateNewUnit1);
+      QCOMPARE(editor.Dialogs->TakeShown(), c.shown);
+      QCOMPARE(EditorState(*editor), before);
+    }
+  }
+
+  void createNewUnitFromStandardAndCustomUnits() {
+    TEditor editor = StartEditor();
+    TUnit* footman = UnitById(*editor, "hfoo");
+    SelectUnit(*editor, footman);
+    Type(*editor, "uhpm", "999");
+    const QStringList grid = GridLines(*editor);
+    editor.Dialogs->Inputs = {"h001", "Knight"};
+    Run(editor->CreateNewUnit1);
+    QCOMPARE(editor.Dialogs->TakeShown().last(), QString("Message Custom Unit Created!"));
+    QCOMPARE(editor->SelectedUnit, footman);
+    QCOMPARE(GridLines(*editor), grid);
+    TUnit* knight = UnitById(*editor, "h001");
+    QCOMPARE(editor->UnitList->Items(editor->UnitList->Count() - 1), knight);
+    QVERIFY(knight->IsCustom);
+    QCOMPARE(knight->BaseId, std::string("hfoo"));
+    QCOMPARE(knight->Race, std::string("human"));
+    QCOMPARE(knight->GetValue("uhpm"), std::string("420"));
+    QCOMPARE(TreeLines(*editor).mid(0, 5), (QStringList{"Human", "  Footman (hfoo) *", "  0 (hnon)",
+                                                        "  Knight (h001) *", "Orc"}));
+    // The selected unit's edits still mark its node in the rebuilt tree.
+    Type(*editor, "uhpm", "420");
+    QCOMPARE(TFRM_Main::StateIndex(editor->NodeOf(footman)), 0);
+
+    SelectUnit(*editor, knight);
+    Type(*editor, "uhpm", "1");
+    editor.Dialogs->Inputs = {"h001", "Lord"};  // an id that is taken is taken as it is
+    Run(editor->CreateNewUnit1);
+    const TUnit* lord = editor->UnitList->Items(editor->UnitList->Count() - 1);
+    QCOMPARE(lord->CustomId, std::string("h001"));
+    QCOMPARE(lord->BaseId, std::string("hfoo"));
+    QCOMPARE(lord->GetValue("unam"), std::string("Lord"));
+    QCOMPARE(lord->GetValue("uhpm"), std::string("420"));
+  }
+
+  void createNewUnitWithTheBasesNameIsNotSaved() {
+    TEditor editor = StartEditor();
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    editor.Dialogs->Inputs = {"h001", "Footman"};
+    Run(editor->CreateNewUnit1);
+    QVERIFY(TreeLines(*editor).contains("  Footman (h001)"));
+    const QString path = folder_.filePath("unchanged.zvk");
+    editor.Dialogs->Files = {path};
+    Run(editor->Save1);
+    QCOMPARE(ReadAll(path).size(), 12);
+  }
+
+  void deleteSelectedUnit() {
+    TEditor editor = StartEditor();
+    SelectUnit(*editor, UnitById(*editor, "ogru"));
+    const QStringList standard = EditorState(*editor);
+    Run(editor->DeleteSelectedUnit1);
+    QCOMPARE(editor.Dialogs->TakeShown(), QStringList());
+    QCOMPARE(EditorState(*editor), standard);
+
+    editor.Dialogs->Inputs = {"o001", "Raider"};
+    Run(editor->CreateNewUnit1);
+    SelectUnit(*editor, UnitById(*editor, "o001"));
+    editor.Dialogs->TakeShown();
+    const QStringList withCustom = EditorState(*editor);
+
+    editor.Dialogs->YesNo = {false};
+    Run(editor->DeleteSelectedUnit1);
+    QCOMPARE(editor.Dialogs->TakeShown(), QStringList{"YesNo Hey|Are You Sure?"});
+    QCOMPARE(EditorState(*editor), withCustom);
+
+    editor.Dialogs->YesNo = {true};
+    Run(editor->DeleteSelectedUnit1);
+    QCOMPARE(editor.Dialogs->TakeShown(), QStringList{"YesNo Hey|Are You Sure?"});
+    QVERIFY(UnitById(*editor, "o001") == nullptr);
+    QVERIFY(!TreeLines(*editor).join('\n').contains("o001"));
+    QVERIFY(editor->SelectedUnit == nullptr);
+    QCOMPARE(GridLines(*editor), QStringList{"Property|Value|"});
+
+    // Deleting again finds nothing selected: nothing happens, nothing is shown.
+    const QStringList after = EditorState(*editor);
+    Run(editor->DeleteSelectedUnit1);
+    QCOMPARE(editor.Dialogs->TakeShown(), QStringList());
+    QCOMPARE(EditorState(*editor), after);
+  }
+
+  void deleteOfAUnitOutsideTheListDoesNothing() {
+    TEditor editor = StartEditor();
+    TUnit stray;
+    stray.IsCustom = true;
+    stray.BaseId = "hfoo";
+    stray.CustomId = "h404";
+    editor->SelectedUnit = &stray;
+    const QStringList before = EditorState(*editor);
+    editor.Dialogs->YesNo = {true};
+    Run(editor->DeleteSelectedUnit1);
+    QCOMPARE(editor.Dialogs->TakeShown(), QStringList());
+    QCOMPARE(EditorState(*editor), before);
+    editor->SelectedUnit = nullptr;
+  }
+
+  // A map maker's session on the bundled sample data, typed into the grid's own editor.
+  void wholeJobOnTheSampleData() {
+    const QString path = folder_.filePath("session.zvk");
+    std::string baseId, hitPoints, name;
+    {
+      TEditor editor = StartEditor(SampleDataDir());
+      editor->show();
+      QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
+      hitPoints = editor->Catalogue->FieldToId("HitPoints");
+      name = editor->Catalogue->FieldToId("Name");
+      QTreeWidgetItem* unitNode = editor->tvUnits->topLevelItem(0)->child(0);
+      QVERIFY(unitNode != nullptr);
+      editor->tvUnits->setCurrentItem(unitNode);
+      baseId = editor->SelectedUnit->BaseId;
+      TypeIntoCell(*editor, FieldRow(*editor, hitPoints), "777");
+      TypeIntoCell(*editor, FieldRow(*editor, name), "Veteran");
+
+      editor.Dialogs->Inputs = {"hX01", "Recruit"};
+      Run(editor->CreateNewUnit1);
+      SelectUnit(*editor, UnitById(*editor, "hX01"));
+      QCOMPARE(editor->Cells(1, FieldRow(*editor, name)), QString("Recruit"));
+      TypeIntoCell(*editor, FieldRow(*editor, name), "Elite Recruit");
+      editor.Dialogs->Files = {path};
+      Run(editor->Save1);
+      QCOMPARE(editor.Dialogs->TakeShown(),
+               (QStringList{
+                   "Input Enter Unit ID:|Enter Unit ID:", "Input Enter Unit Name:|Enter Unit Name:",
+                   "Message Custom Unit Created!", "File Save"}));
+    }
+    TEditor editor = StartEditor(SampleDataDir());
+    editor.Dialogs->YesNo = {true};
+    editor.Dialogs->Files = {path};
+    Run(editor->Open1);
+    QCOMPARE(editor.Dialogs->TakeShown().size(), 2);
+    const TUnit* veteran = UnitById(*editor, baseId);
+    const TUnit* recruit = UnitById(*editor, "hX01");
+    QVERIFY(veteran != nullptr && recruit != nullptr);
+    QCOMPARE(veteran->GetValue(hitPoints), std::string("777"));
+    QCOMPARE(veteran->GetValue(name), std::string("Veteran"));
+    QCOMPARE(recruit->GetValue(name), std::string("Elite Recruit"));
+    QCOMPARE(recruit->BaseId, baseId);
+    QCOMPARE(recruit->GetValue(hitPoints), veteran->GetStandardValue(hitPoints));
+    QCOMPARE(TFRM_Main::StateIndex(editor->NodeOf(veteran)), 1);
+    QCOMPARE(TFRM_Main::StateIndex(editor->NodeOf(recruit)), 1);
+  }
+
+ private:
+  // Clicks the value cell and retypes its text through the in-place editor.
+  static void TypeIntoCell(TFRM_Main& form, int row, const QString& text) {
+    form.sgUnits->setFocus();
+    QCoreApplication::processEvents();  // the grid shows its editor again once it has the focus
+    form.sgUnits->setCurrentCell(row - 1, 1);
+    auto* editor = qobject_cast<QLineEdit*>(
+        form.sgUnits->indexWidget(form.sgUnits->model()->index(row - 1, 1)));
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+  }
+
+  QTemporaryDir folder_;
+};
+
+QTEST_MAIN(TestCommands)
+#include "CommandsTest.moc"

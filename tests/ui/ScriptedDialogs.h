@@ -1,0 +1,69 @@
+// Answers the main window's dialogs from a script and records every box that was shown.
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+#include "Dialogs.h"
+
+class TScriptedDialogs : public TDialogs {
+ public:
+  // Answers, taken in order. A question without a scripted answer is answered No / Cancel and
+  // recorded as "UNSCRIPTED ...", so a test that did not expect it fails on the record.
+  std::deque<bool> YesNo;
+  std::deque<QString> Inputs;
+  // A file name, or nullopt for Cancel.
+  std::deque<std::optional<QString>> Files;
+
+  // One line per box: "YesNo <caption>|<text>", "Message <text>", "Input <caption>|<prompt>",
+  // "File <dialog's object name>", "Error <message>".
+  QStringList Shown;
+
+  bool AskYesNo(const QString& caption, const QString& text) override {
+    Shown.append("YesNo " + caption + "|" + text);
+    if (YesNo.empty()) return Unscripted(false);
+    const bool answer = YesNo.front();
+    YesNo.pop_front();
+    return answer;
+  }
+
+  void ShowMessage(const QString& text) override { Shown.append("Message " + text); }
+
+  QString InputBox(const QString& caption, const QString& prompt,
+                   const QString& defaultText) override {
+    Shown.append("Input " + caption + "|" + prompt);
+    if (Inputs.empty()) return Unscripted(defaultText);
+    const QString answer = Inputs.front();
+    Inputs.pop_front();
+    return answer;
+  }
+
+  bool Execute(QFileDialog& dialog, QString& fileName) override {
+    Shown.append("File " + dialog.objectName());
+    if (Files.empty()) return Unscripted(false);
+    const std::optional<QString> answer = Files.front();
+    Files.pop_front();
+    if (!answer) return false;
+    fileName = *answer;
+    return true;
+  }
+
+  void ShowError(const QString& message) override { Shown.append("Error " + message); }
+
+  // The record so far, emptied.
+  QStringList TakeShown() {
+    QStringList shown;
+    shown.swap(Shown);
+    return shown;
+  }
+
+ private:
+  template <class T>
+  T Unscripted(T answer) {
+    Shown.append("UNSCRIPTED");
+    return answer;
+  }
+};

@@ -1,0 +1,86 @@
+// Starting the main window on test data and reading back its tree and grid.
+#pragma once
+
+#include <QStringList>
+#include <QTreeWidget>
+#include <memory>
+#include <string>
+
+#include "MainForm.h"
+#include "ScriptedDialogs.h"
+
+inline std::string TestDataDir() {
+  return std::string(KESTRIN_UI_TEST_DATA) + "/";
+}
+inline std::string SampleDataDir() {
+  return std::string(KESTRIN_SAMPLE_DATA) + "/";
+}
+
+struct TEditor {
+  std::unique_ptr<TFRM_Main> Form;
+  TScriptedDialogs* Dialogs = nullptr;
+
+  TFRM_Main* operator->() const { return Form.get(); }
+  TFRM_Main& operator*() const { return *Form; }
+};
+
+inline TEditor StartEditor(const std::string& dataDir = TestDataDir()) {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  TEditor editor;
+  editor.Dialogs = dialogs.get();
+  editor.Form = std::make_unique<TFRM_Main>(std::move(dialogs), dataDir);
+  return editor;
+}
+
+// The first unit of the list whose own id (the one the tree shows) is id.
+inline TUnit* UnitById(const TFRM_Main& form, const std::string& id) {
+  for (const auto& unit : *form.UnitList) {
+    if (unit->OwnId() == id) return unit.get();
+  }
+  return nullptr;
+}
+
+// Selects the unit's node as a click in the tree does.
+inline void SelectUnit(TFRM_Main& form, const TUnit* unit) {
+  form.tvUnits->setCurrentItem(form.NodeOf(unit));
+}
+
+// The grid row of a catalogue field.
+inline int FieldRow(const TFRM_Main& form, const std::string& id) {
+  const auto& fields = form.Catalogue->Items;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].Id == id) return static_cast<int>(i) + 1;
+  }
+  return -1;
+}
+
+// Types into a value cell as the in-place editor reports it.
+inline void Type(TFRM_Main& form, const std::string& fieldId, const QString& text) {
+  form.StoreEditText(1, FieldRow(form, fieldId), text);
+}
+
+// The whole tree, one line per node: race nodes as they are, unit nodes indented, "*" after a
+// node whose marker is on.
+inline QStringList TreeLines(const TFRM_Main& form) {
+  QStringList lines;
+  for (int r = 0; r < form.tvUnits->topLevelItemCount(); ++r) {
+    const QTreeWidgetItem* race = form.tvUnits->topLevelItem(r);
+    lines.append(race->text(0) + (TFRM_Main::StateIndex(race) == 1 ? " *" : ""));
+    for (int c = 0; c < race->childCount(); ++c) {
+      const QTreeWidgetItem* node = race->child(c);
+      lines.append("  " + node->text(0) + (TFRM_Main::StateIndex(node) == 1 ? " *" : ""));
+    }
+  }
+  return lines;
+}
+
+// The whole grid, one line per row: caption | value | descriptor's id and type name.
+inline QStringList GridLines(const TFRM_Main& form) {
+  QStringList lines;
+  for (int row = 0; row < form.GridRowCount(); ++row) {
+    const TLVUnit* descriptor = form.Objects(1, row);
+    lines.append(form.Cells(0, row) + "|" + form.Cells(1, row) + "|" +
+                 (descriptor ? ToQ(descriptor->Id + " " + descriptor->TypeName) : QString()));
+  }
+  return lines;
+}
