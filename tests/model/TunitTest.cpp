@@ -79,9 +79,15 @@ TEST(TUnit, ModifiedComparesTextsNotNumbers) {
 TEST(TUnit, IndexKeepsFirstPositionsAcrossGrowth) {
   TUnit unit;
   constexpr int kIds = 3000;
-  for (int round = 0; round < 2; ++round)
-    for (int i = 0; i < kIds; ++i)
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kIds; ++i) {
       unit.AddProperty("f" + std::to_string(i), std::to_string(round * kIds + i));
+      // Looking up in between makes the index grow while records are being added.
+      if (round == 0 && i % 7 == 0) {
+        ASSERT_EQ(unit.GetValue("f" + std::to_string(i)), std::to_string(i));
+      }
+    }
+  }
   for (int i = 0; i < kIds; ++i) {
     const std::string id = "f" + std::to_string(i);
     ASSERT_EQ(unit.FindProperty(id), &unit.Properties[static_cast<std::size_t>(i)]) << id;
