@@ -106,10 +106,10 @@ std::string ReplacedFile(const std::string& path) {
 std::string TemporaryName(const std::string& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-  const std::filesystem::path path(target);
-  const std::string unique = std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                             std::to_string(ticks % 1000000007) + "-" + std::to_string(attempt);
-  return (path.parent_path() / ("." + path.filename().string() + "." + unique + ".tmp")).string();
+  std::filesystem::path path(target);
+  path.replace_filename(kestrin::Format(".%s.%d-%d-%d-%d.tmp", path.filename().string(), ::getpid(),
+                                        counter++, ticks % 1000000007, attempt));
+  return path.string();
 }
 
 // A new file beside the one it will replace, removed again unless Keep is called once it has
@@ -167,8 +167,8 @@ void KeepOwnerAndMode(int fd, const std::string& target) {
 
 // Makes the rename itself durable; a folder that cannot be opened or synced leaves it to the OS.
 void SyncFolderOf(const std::string& target) {
-  std::string folder = std::filesystem::path(target).parent_path().string();
-  if (folder.empty()) folder = ".";
+  const std::filesystem::path parent = std::filesystem::path(target).parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : parent.string();
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);

@@ -1,0 +1,180 @@
+// Loading and saving unit data files of 1, 10 and 100 MB, next to reading and writing the same
+// bytes raw, in bytes per second of wall time. The Stream variants leave the disk out and measure
+// the conversion between bytes and the tree alone.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ZvkFile.h"
+
+namespace {
+
+// A folder for the benchmark's files, removed when the program ends.
+const std::filesystem::path& Folder() {
+  struct TFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("bench_zvk-" + std::to_string(::getpid()));
+    TFolder() { std::filesystem::create_directories(path); }
+    ~TFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const TFolder folder;
+  return folder.path;
+}
+
+// One unit shaped like a map's: 20 modifications, mostly numbers, one in four a text of a unit's
+// name or tooltip length. Returns its size in the file.
+std::size_t AddUnit(TZvkFile& file, bool custom, int unit) {
+  auto* entry = new TUnitEntry(custom);
+  file.Entries.Add(entry);
+  entry->StandardId = 0x6F6F6668;  // "hfoo"
+  entry->NewId = custom ? 0x30303068u + static_cast<uint32_t>(unit % 10) : 0;
+  std::size_t bytes = 12;
+  for (int i = 0; i < 20; ++i) {
+    auto* params = new TUnitParams;
+    entry->Params.Add(params);
+    params->ModId = 0x6D616E75u + static_cast<uint32_t>(i);  // "unam" and neighbours
+    params->VarType = i % 4;
+    params->IntValue = unit * 20 + i;
+    params->RealValue = static_cast<float>(i) * 0.5f;
+    if (params->VarType == 3)
+      params->StringValue.assign(16 + static_cast<std::size_t>(unit + i) % 48,
+                                 static_cast<char>('a' + i));
+    bytes += 12 + (params->VarType == 3 ? params->StringValue.size() + 1 : 4);
+  }
+  return bytes;
+}
+
+// A file of about size bytes: two thirds standard units, then custom ones.
+void Fill(TZvkFile& file, std::size_t size) {
+  std::size_t bytes = 12;
+  int unit = 0;
+  while (bytes < size / 3 * 2) bytes += AddUnit(file, false, unit++);
+  while (bytes < size) bytes += AddUnit(file, true, unit++);
+}
+
+// The file of about size bytes, written once per size.
+const std::string& SampleFile(std::size_t size) {
+  static std::map<std::size_t, std::string> paths;
+  auto& path = paths[size];
+  if (path.empty()) {
+    path = (Folder() / ("sample-" + std::to_string(size) + ".zvk")).string();
+    TZvkFile file;
+    Fill(file, size);
+    file.SaveFile(path);
+  }
+  return path;
+}
+
+std::vector<uint8_t> ReadRaw(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) throw std::runtime_error("cannot create " + path);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (put <= 0) break;
+    written += static_cast<std::size_t>(put);
+  }
+  ::fsync(fd);  // as durable as a save
+  ::close(fd);
+}
+
+std::size_t FileSize(benchmark::State& state) {
+  return std::filesystem::file_size(SampleFile(static_cast<std::size_t>(state.range(0))));
+}
+
+void Report(benchmark::State& state, std::size_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+void BM_LoadFile(benchmark::State& state) {
+  const std::string& path = SampleFile(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto file = LoadZvkFile(path);
+    state.PauseTiming();
+    file.reset();
+    state.ResumeTiming();
+  }
+  Report(state, FileSize(state));
+}
+
+void BM_LoadFromStream(benchmark::State& state) {
+  TMemoryStream stream;
+  stream.LoadFromFile(SampleFile(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    stream.Seek(0);
+    auto file = std::make_unique<TZvkFile>();
+    file->LoadFromStream(stream);
+    state.PauseTiming();
+    file.reset();
+    state.ResumeTiming();
+  }
+  Report(state, stream.Size());
+}
+
+void BM_ReadRaw(benchmark::State& state) {
+  const std::string& path = SampleFile(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadRaw(path));
+  Report(state, FileSize(state));
+}
+
+void BM_SaveFile(benchmark::State& state) {
+  const auto file = LoadZvkFile(SampleFile(static_cast<std::size_t>(state.range(0))));
+  const std::string path = (Folder() / "saved.zvk").string();
+  for (auto _ : state) file->SaveFile(path);
+  Report(state, FileSize(state));
+}
+
+void BM_SaveToStream(benchmark::State& state) {
+  const auto file = LoadZvkFile(SampleFile(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    TMemoryStream stream;
+    file->SaveToStream(stream);
+    benchmark::DoNotOptimize(stream.Memory());
+  }
+  Report(state, FileSize(state));
+}
+
+void BM_WriteRaw(benchmark::State& state) {
+  const auto bytes = ReadRaw(SampleFile(static_cast<std::size_t>(state.range(0))));
+  const std::string path = (Folder() / "raw.zvk").string();
+  for (auto _ : state) WriteRaw(path, bytes);
+  Report(state, bytes.size());
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1 << 20)->Arg(10 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadFile)->Apply(Sizes);
+BENCHMARK(BM_LoadFromStream)->Apply(Sizes);
+BENCHMARK(BM_ReadRaw)->Apply(Sizes);
+BENCHMARK(BM_SaveFile)->Apply(Sizes);
+BENCHMARK(BM_SaveToStream)->Apply(Sizes);
+BENCHMARK(BM_WriteRaw)->Apply(Sizes);
+BENCHMARK_MAIN();
