@@ -15,7 +15,9 @@ uint32_t PackId(std::string_view text);
 
 // A modification's value as the model's text, by its VarType.
 std::string ValueToText(const TUnitParams& params);
-// A 32-bit real as text: exactly two decimals, the locale's decimal separator.
+// A 32-bit real as text: its exact value rounded half away from zero to at most 8 significant
+// digits and at most 2 decimals, written with exactly two decimals and the locale's decimal
+// separator. Beyond 8 integer digits a scientific form ("1.2345679E+10"); "NAN", "INF", "-INF".
 std::string RealToText(float value);
 
 // Applies every entry of file to units: sets current values and appends the custom units.
