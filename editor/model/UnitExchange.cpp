@@ -204,7 +204,9 @@ void SetValueFromText(TUnitParams& params, const std::string& text) {
 
 // An id's text form as the loader leaves it: up to the first zero byte, at most four characters.
 std::string_view IdText(const char (&text)[5]) {
-  return {text, strnlen(text, 4)};
+  std::size_t length = 0;
+  while (length < 4 && text[length] != '\0') ++length;
+  return {text, length};
 }
 
 // A custom unit derived from base: its values start as the base's game data values.
