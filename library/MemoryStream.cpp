@@ -156,13 +156,11 @@ class TTemporaryFile {
 void KeepOwnerAndMode(int fd, const std::string& target) {
   struct stat old {};
   if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
-  // Best effort: only a privileged process may hand the file to another owner, and a failure
-  // here must not cost the user the save. The owner goes first because changing it can clear
-  // set-id bits of the mode.
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* the file stays with whoever saves it */
-  }
-  if (::fchmod(fd, old.st_mode & 07777) != 0) { /* the file keeps the usual new-file mode */
-  }
+  // Best effort, so the results go unchecked: only a privileged process may hand the file to
+  // another owner (otherwise it stays with whoever saves it), and neither failure may cost the
+  // user the save. The owner goes first because changing it can clear set-id bits of the mode.
+  [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+  [[maybe_unused]] const int moded = ::fchmod(fd, old.st_mode & 07777);
 }
 
 // Makes the rename itself durable; a folder that cannot be opened or synced leaves it to the OS.
