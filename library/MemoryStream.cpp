@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "Errors.h"
@@ -26,6 +27,8 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 
 void TMemoryStream::Write(const void* buffer, std::size_t count) {
   if (count == 0) return;
+  if (count > bytes_.max_size() - std::min(position_, bytes_.max_size()))
+    throw std::length_error("TMemoryStream: write beyond the largest possible buffer");
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   if (position_ == bytes_.size()) {
     bytes_.insert(bytes_.end(), bytes, bytes + count);

@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "Errors.h"
@@ -54,6 +56,11 @@ TEST(TMemoryStream, WriteOverwritesAndGrows) {
   stream.Seek(7);
   stream.Write("Q", 1);
   EXPECT_EQ(Contents(stream), (TBytes{'a', 'b', 'X', 'Y', 'Z', 0, 0, 'Q'}));
+
+  // A position so far out that position + count wraps around must not write anywhere.
+  stream.Seek(SIZE_MAX - 1);
+  EXPECT_THROW(stream.Write("QQQQ", 4), std::length_error);
+  EXPECT_EQ(stream.Size(), 8u);
 }
 
 TEST(TMemoryStream, LoadFromFileReadsTheWholeFile) {
