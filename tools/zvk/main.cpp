@@ -1,9 +1,9 @@
 // zvk: inspects, converts, checks and compares unit data files from the command line.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <new>
 #include <sstream>
 #include <string>
@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
+
 std::unique_ptr<TZvkFile> Load(const std::string& path) {
   auto file = std::make_unique<TZvkFile>();
   file->LoadFile(path);
@@ -31,6 +32,9 @@ std::string InputName(const std::string& path) {
 std::string ReadInput(const std::string& path) {
   std::ifstream file;
   if (path != "-") {
+    // A folder opens as a stream on this platform and then reads as empty text.
+    std::error_code unknown;
+    if (std::filesystem::is_directory(path, unknown)) throw kestrin::EFOpenError(path);
     file.open(path, std::ios::binary);
     if (!file) throw kestrin::EFOpenError(path);
   }
