@@ -373,10 +373,24 @@ TEST_F(ZvkTool, BuildRefusesBadJsonAndWritesNothing) {
       EXPECT_EQ(ReadBytes(output), "keep me") << c.name;
     }
   }
-  const ToolRun missing = Zvk({"build", Path("missing.json"), "-o", Path("new.zvk")});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Cannot open file " + Path("missing.json") + "\n");
-  EXPECT_FALSE(std::ifstream(Path("new.zvk")).good());
+}
+
+TEST_F(ZvkTool, BuildReportsFilesItCannotOpenOrCreate) {
+  const std::string json = Write("good.json", R"({"entries": []})");
+  const std::string folder = Path("");
+  const struct {
+    std::string input, output, err;
+  } cases[] = {
+      {Path("missing.json"), Path("new.zvk"), "Cannot open file " + Path("missing.json")},
+      {folder, Path("new.zvk"), "Cannot open file " + folder},
+      {json, Path("no/such/folder.zvk"), "Cannot create file " + Path("no/such/folder.zvk")},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Zvk({"build", c.input, "-o", c.output});
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err + "\n");
+    EXPECT_FALSE(std::ifstream(c.output).good()) << c.err;
+  }
 }
 
 }  // namespace
