@@ -31,7 +31,8 @@ TFRM_Load::TFRM_Load(QWidget* parent)
   Label1 = new QLabel("Loading Data, Please Wait.", this);
   Label1->setObjectName("Label1");
   Label1->setFont(FormFont(27));
-  Label1->setGeometry(104, 24, 326, 32);
+  // Where the designed font is missing, a wider substitute gets the room it needs to the right.
+  Label1->setGeometry(104, 24, std::max(326, Label1->sizeHint().width()), 32);
 
   Label2 = new QLabel("CURRENT OPERATION", this);
   Label2->setObjectName("Label2");
@@ -48,20 +49,27 @@ TFRM_Load::TFRM_Load(QWidget* parent)
 }
 
 void TFRM_Load::SetProgress(const std::string& text, int32_t position, int32_t maximum) {
-  Label2->setText(ToQ(text));
-  Label2->adjustSize();
+  const QString caption = ToQ(text);
+  const bool newText = caption != Label2->text();
+  if (newText) {
+    Label2->setText(caption);
+    Label2->adjustSize();
+  }
   // The position arrives before the maximum, so it is held to the range in force until now; the
   // new maximum then holds it again.
   position_ = std::clamp(position, 0, maximum_);
   maximum_ = std::max(maximum, 0);
   position_ = std::min(position_, maximum_);
   ShowBar();
-  RepaintNow();
+  if (newText || !sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= RepaintInterval) {
+    RepaintNow();
+  }
 }
 
 void TFRM_Load::RepaintNow() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   repaint();
+  sinceRepaint_.start();
 }
 
 void TFRM_Load::ShowBar() {

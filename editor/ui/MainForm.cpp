@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -219,6 +220,10 @@ void TFRM_Main::CreateTree() {
   tvUnits->setRootIsDecorated(true);
   tvUnits->setUniformRowHeights(true);
   tvUnits->setIconSize(QSize(kStateImageSize, kStateImageSize));
+  // Long labels are shown whole and the tree scrolls sideways, rather than cut with an ellipsis.
+  tvUnits->setTextElideMode(Qt::ElideNone);
+  tvUnits->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tvUnits->header()->setStretchLastSection(false);
   // The selected node stays highlighted while the tree does not have the focus.
   QPalette palette = tvUnits->palette();
   for (const auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
@@ -244,6 +249,12 @@ void TFRM_Main::CreateGrid() {
   sgUnits->verticalHeader()->setMinimumSectionSize(1);
   sgUnits->verticalHeader()->setDefaultSectionSize(kRowHeight);
   sgUnits->setItemDelegate(new TGridDelegate(*this, sgUnits));
+  // The caption column is fixed: it never scrolls away, even though the value column reaches
+  // under the vertical scroll bar, and the one value column has nothing to scroll to.
+  sgUnits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(sgUnits->horizontalScrollBar(), &QScrollBar::valueChanged, sgUnits, [this](int offset) {
+    if (offset != 0) sgUnits->horizontalScrollBar()->setValue(0);
+  });
   sgUnits->setSelectionMode(QAbstractItemView::ContiguousSelection);
   sgUnits->setSelectionBehavior(QAbstractItemView::SelectItems);
   sgUnits->setTabKeyNavigation(true);

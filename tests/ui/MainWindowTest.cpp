@@ -58,10 +58,12 @@ class TestMainWindow : public QObject {
 
   void loadingWindowShowsEveryReportInOrder() {
     TFRM_Load& load = CreateLoadForm();
+    load.RepaintInterval = 0;
     TPaintRecorder recorder;
     load.installEventFilter(&recorder);
     TEditor editor = StartEditor();
     load.removeEventFilter(&recorder);
+    load.RepaintInterval = 15;
 
     QList<TReport> expected{{"Initilizing Variables...", 0, 0}, {"Loading UnitMetaData.txt", 0, 0}};
     // The first line's position 1 meets the maximum 0 of the report before: the bar shows 0.
@@ -90,7 +92,9 @@ class TestMainWindow : public QObject {
     QVERIFY(!(load.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                                     Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint)));
     QCOMPARE(load.Label1->text(), QString("Loading Data, Please Wait."));
-    QCOMPARE(load.Label1->geometry(), QRect(104, 24, 326, 32));
+    QCOMPARE(load.Label1->pos(), QPoint(104, 24));
+    QCOMPARE(load.Label1->height(), 32);
+    QCOMPARE(load.Label1->width(), std::max(326, load.Label1->sizeHint().width()));
     QCOMPARE(load.Label1->font().pixelSize(), 27);
     QCOMPARE(load.Label2->pos(), QPoint(104, 72));
     QCOMPARE(load.ProgressBar1->geometry(), QRect(80, 104, 369, 16));
