@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Errors.h"
+#include "FuzzCheck.h"
 #include "ZvkFile.h"
 
 namespace {
@@ -34,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     file.LoadFromStream(input);
   } catch (const kestrin::EFormatError&) {
-    if (file.Entries.Count() != 1 || file.Version != 42 || file.StandardCount != 0)
-      __builtin_trap();
+    FUZZ_CHECK(file.Entries.Count() == 1 && file.Version == 42 && file.StandardCount == 0);
     return 0;
   }
 
@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   again.LoadFromStream(saved);  // what was saved must load; an error here ends the run
   TMemoryStream resaved;
   again.SaveToStream(resaved);
-  if (!SameBytes(saved, resaved)) __builtin_trap();
+  FUZZ_CHECK(SameBytes(saved, resaved));
   return 0;
 }
