@@ -49,8 +49,8 @@ void CountMalloc(const volatile void*, std::size_t size) {
 // Called before the memory is released, while its size can still be asked for.
 void CountFree(const volatile void* pointer) {
   if (!counting.load(std::memory_order_relaxed) || pointer == nullptr) return;
-  live.fetch_sub(static_cast<long long>(
-      __sanitizer_get_allocated_size(const_cast<const void*>(pointer))));
+  live.fetch_sub(
+      static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer))));
 }
 
 void ReportWorst() {
@@ -85,8 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   RememberWorst(used, size);
   const long long allowed = kFixedAllowance + kBytesPerInputByte * static_cast<long long>(size);
   if (used > allowed) {
-    std::fprintf(stderr, "allocation bound broken: %lld bytes held at once for an input of %zu "
-                 "bytes (allowed %lld)\n", used, size, allowed);
+    std::fprintf(stderr,
+                 "allocation bound broken: %lld bytes held at once for an input of %zu "
+                 "bytes (allowed %lld)\n",
+                 used, size, allowed);
     std::abort();
   }
   return result;

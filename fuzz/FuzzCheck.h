@@ -13,12 +13,12 @@
 #include <string_view>
 
 // abort() rather than an exception: libFuzzer then keeps the input that broke the expectation.
-#define FUZZ_CHECK(condition)                                                           \
-  do {                                                                                  \
-    if (!(condition)) {                                                                 \
+#define FUZZ_CHECK(condition)                                                                  \
+  do {                                                                                         \
+    if (!(condition)) {                                                                        \
       std::fprintf(stderr, "%s:%d: expectation failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                     \
-    }                                                                                   \
+      std::abort();                                                                            \
+    }                                                                                          \
   } while (false)
 
 inline std::string_view TextOf(const uint8_t* data, std::size_t size) {

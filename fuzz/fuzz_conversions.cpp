@@ -34,7 +34,8 @@ void CheckInteger(std::string_view text) {
     FUZZ_CHECK(kestrin::StrToInt(text) == value && accepted);
   } catch (const kestrin::EConvertError& error) {
     FUZZ_CHECK(!accepted);
-    FUZZ_CHECK(SameMessage(error.what(), "'" + std::string(text) + "' is not a valid integer value"));
+    FUZZ_CHECK(
+        SameMessage(error.what(), "'" + std::string(text) + "' is not a valid integer value"));
   }
   if (!accepted) return;
   int32_t again = 0;
@@ -60,12 +61,11 @@ void CheckFloat(std::string_view text, char separator) {
   const bool accepted = kestrin::TryStrToFloat(text, value);
   try {
     const long double raised = kestrin::StrToFloat(text);
-    FUZZ_CHECK(accepted && std::signbit(raised) == std::signbit(value) &&
-               (raised == value));
+    FUZZ_CHECK(accepted && std::signbit(raised) == std::signbit(value) && (raised == value));
   } catch (const kestrin::EConvertError& error) {
     FUZZ_CHECK(!accepted);
-    FUZZ_CHECK(
-        SameMessage(error.what(), "'" + std::string(text) + "' is not a valid floating point value"));
+    FUZZ_CHECK(SameMessage(error.what(),
+                           "'" + std::string(text) + "' is not a valid floating point value"));
   }
   if (!accepted) return;
   FUZZ_CHECK(std::isfinite(value));

@@ -39,7 +39,8 @@ void CheckValueLines(const kestrin::TIniFile& ini, const std::string& section) {
   kestrin::TStringList lines;
   ini.ReadSectionValues(section, lines);
   FUZZ_CHECK(lines.Count() == static_cast<int>(entries.size()));
-  for (const kestrin::TIniEntry& entry : entries) FUZZ_CHECK(lines.Values(entry.Name) == entry.Value);
+  for (const kestrin::TIniEntry& entry : entries)
+    FUZZ_CHECK(lines.Values(entry.Name) == entry.Value);
 }
 
 }  // namespace
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text = TextOf(data, size);
   const kestrin::TIniFile ini = kestrin::TIniFile::FromText(text);
   const std::vector<std::string>& sections = ini.ReadSections();
-  FUZZ_CHECK(sections.size() <= static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')));
+  FUZZ_CHECK(sections.size() <=
+             static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')));
   // A section listed twice reads as its first occurrence: checked once, so that the checks stay
   // linear in the input.
   std::unordered_set<std::string> checked;

@@ -47,7 +47,8 @@ void CheckSplitLines(std::string_view text) {
 }
 
 void CheckSplitText(std::string_view line, const std::vector<std::string_view>& cells) {
-  FUZZ_CHECK(cells.size() == static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
+  FUZZ_CHECK(cells.size() ==
+             static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
   std::string joined;
   for (std::size_t j = 0; j < cells.size(); ++j) {
     if (j > 0) joined += '\t';
@@ -84,7 +85,8 @@ void CheckCatalogue(const TMetaData& catalogue, const std::vector<std::string_vi
     firstByField.try_emplace(entry.Field, &entry);
     firstById.try_emplace(entry.Id, &entry);
   }
-  for (const auto& [field, entry] : firstByField) FUZZ_CHECK(catalogue.FieldToId(field) == entry->Id);
+  for (const auto& [field, entry] : firstByField)
+    FUZZ_CHECK(catalogue.FieldToId(field) == entry->Id);
   for (const auto& [id, entry] : firstById) {
     FUZZ_CHECK(catalogue.TypeCodeOf(id) == TypeCodeOfTypeName(entry->TypeName));
     IsValidValue(entry->TypeName, entry->Caption);  // must not raise, whatever the texts

@@ -1,7 +1,7 @@
 // Feeds the first four bytes of the input, as the 32-bit real a unit data file holds, to the text
-// form that the property grid shows. A finite value must give a text that the floating-point conversion
-// reads back, under the same decimal separator, to within the rounding the form allows: half a
-// hundredth, or half a unit in the eighth significant digit for large values. NaN and the
+// form that the property grid shows. A finite value must give a text that the floating-point
+// conversion reads back, under the same decimal separator, to within the rounding the form allows:
+// half a hundredth, or half a unit in the eighth significant digit for large values. NaN and the
 // infinities must give texts that the conversion refuses, so they are never saved as numbers.
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,8 @@ long double AllowedError(float value) {
 
 bool OnlyNumberCharacters(const std::string& text, char separator) {
   for (const char c : text)
-    if (!((c >= '0' && c <= '9') || c == separator || c == '-' || c == 'E' || c == '+')) return false;
+    if (!((c >= '0' && c <= '9') || c == separator || c == '-' || c == 'E' || c == '+'))
+      return false;
   return true;
 }
 

@@ -23,11 +23,11 @@ TMetaData MakeCatalogue() {
   TMetaData catalogue;
   // Field names of the test fixtures and the sample data; "HP" twice, so the first must win.
   catalogue.Items = {
-      {"unam", "Name", "string", ""},       {"uhpm", "HP", "int", ""},
-      {"umvs", "spd", "int", ""},           {"ucol", "collision", "float", ""},
-      {"uabi", "abilList", "string", ""},   {"uhp2", "HP", "int", ""},
-      {"uhpm", "HitPoints", "int", ""},     {"ulev", "Level", "int", ""},
-      {"umvs", "MoveSpeed", "int", ""},     {"uuid", "unitID", "string", ""},
+      {"unam", "Name", "string", ""},     {"uhpm", "HP", "int", ""},
+      {"umvs", "spd", "int", ""},         {"ucol", "collision", "float", ""},
+      {"uabi", "abilList", "string", ""}, {"uhp2", "HP", "int", ""},
+      {"uhpm", "HitPoints", "int", ""},   {"ulev", "Level", "int", ""},
+      {"umvs", "MoveSpeed", "int", ""},   {"uuid", "unitID", "string", ""},
   };
   return catalogue;
 }
