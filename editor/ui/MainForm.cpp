@@ -398,6 +398,7 @@ int TFRM_Main::ColWidths(int ACol) const {
 }
 
 void TFRM_Main::SetCell(int ACol, int ARow, const QString& text) {
+  if (ACol < 0 || ACol >= sgUnits->columnCount() || ARow < 0 || ARow >= GridRowCount()) return;
   if (QTableWidgetItem* item = CellItem(ACol, ARow)) {
     item->setText(text);
     return;
@@ -452,6 +453,7 @@ void TFRM_Main::tvUnitsChange(QTreeWidgetItem* Node) {
 }
 
 void TFRM_Main::StoreEditText(int ACol, int ARow, const QString& Value) {
+  if (ARow < 1 || ARow >= GridRowCount()) return;
   SetCell(ACol, ARow, Value);
   Guard([&] { sgUnitsSetEditText(ACol, ARow, Value); });
 }

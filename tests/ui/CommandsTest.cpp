@@ -402,6 +402,9 @@ class TestCommands : public QObject {
     Run(editor->DeleteSelectedUnit1);
     QCOMPARE(editor.Dialogs->TakeShown(), QStringList());
     QCOMPARE(EditorState(*editor), after);
+    // Nor can a unit be derived from the removed one.
+    Run(editor->CreateNewUnit1);
+    QCOMPARE(editor.Dialogs->TakeShown(), QStringList{"Message Please Select a Unit."});
   }
 
   void deleteOfAUnitOutsideTheListDoesNothing() {

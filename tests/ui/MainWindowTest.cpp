@@ -267,6 +267,18 @@ class TestMainWindow : public QObject {
     QCOMPARE(editor->ColWidths(1), editor->sgUnits->width() - editor->ColWidths(0));
   }
 
+  void gridOfAnEmptyCatalogue() {
+    TEditor editor = StartEditor(TestDataDir() + "NoFields/");
+    TUnit* footman = editor->UnitList->Items(0);
+    // Without a catalogue the name is no field, and without a table no unit has a race.
+    QCOMPARE(TreeLines(*editor),
+             (QStringList{"Human", "Orc", "Undead", "Night Elf", "Neutral", "  0 (hfoo)"}));
+    SelectUnit(*editor, footman);
+    QCOMPARE(editor->SelectedUnit, footman);
+    QCOMPARE(GridLines(*editor), QStringList{"Property|Value|"});
+    QCOMPARE(editor->ColWidths(0), 4);
+  }
+
   void editingStoresEveryKeystroke() {
     TEditor editor = StartEditor();
     editor->show();
