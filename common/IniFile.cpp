@@ -1,6 +1,9 @@
 #include "IniFile.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "Errors.h"
 #include "TextFile.h"
@@ -10,12 +13,19 @@ namespace kestrin {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::size_t kNone = std::string_view::npos;
 
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// A plain loop: find_first_not_of would search the set of blanks once for every character.
 std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && IsBlank(text[first])) ++first;
+  while (end > first && IsBlank(text[end - 1])) --end;
+  return text.substr(first, end - first);
 }
 
 std::string_view RemoveQuotes(std::string_view value) {
@@ -25,103 +35,182 @@ std::string_view RemoveQuotes(std::string_view value) {
   return value;
 }
 
-// The length of the line that starts the text, and the length of the break after it.
-std::pair<std::size_t, std::size_t> MeasureLine(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') return {i, 1};
-    if (text[i] == '\r') return {i, (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1};
-  }
-  return {text.size(), 0};
-}
-
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Entry names seen in the current section, compared without letter case. The views point into
-// the file's text, so remembering a name costs no copy of it.
-struct CaseFreeHash {
-  std::size_t operator()(std::string_view text) const {
-    std::size_t hash = 14695981039346656037ull;
-    for (char c : text)
-      hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
+// Cuts a text into lines ending at CR LF, a lone CR or a lone LF. Each kind of break is searched
+// for once per occurrence, so a file with no LF at all (or no CR) costs one scan, not one per
+// line.
+class TLineCursor {
+ public:
+  explicit TLineCursor(std::string_view text)
+      : text_(text), nextLf_(Find('\n', 0)), nextCr_(Find('\r', 0)) {}
+
+  std::size_t Position() const { return pos_; }
+
+  bool Next(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    if (nextLf_ < pos_) nextLf_ = Find('\n', pos_);
+    if (nextCr_ < pos_) nextCr_ = Find('\r', pos_);
+    const std::size_t end = std::min({nextLf_, nextCr_, text_.size()});
+    line = text_.substr(pos_, end - pos_);
+    const bool crLf = end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n';
+    pos_ = end == text_.size() ? end : end + (crLf ? 2 : 1);
+    return true;
+  }
+
+ private:
+  std::size_t Find(char c, std::size_t from) const {
+    const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : kNone;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t nextLf_;  // position of the next LF at or after pos_, or kNone
+  std::size_t nextCr_;
+};
+
+// The entry names met so far in one section, compared without letter case: an open-addressing
+// table of views into the file's text, so remembering a name costs neither a copy nor a node.
+class TSeenNames {
+ public:
+  explicit TSeenNames(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < expected * 2) size *= 2;
+    slots_.resize(size);
+  }
+
+  // False when a name equal to name (letter case ignored) was inserted before.
+  bool Insert(std::string_view name) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+    std::string_view& slot = SlotOf(name);
+    if (!slot.empty()) return false;
+    slot = name;
+    ++used_;
+    return true;
+  }
+
+ private:
+  static uint32_t CaseFreeHash(std::string_view text) {
+    uint32_t hash = 2166136261u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
     return hash;
   }
-};
-struct CaseFreeEqual {
-  bool operator()(std::string_view a, std::string_view b) const {
-    return SameTextIgnoringCase(a, b);
+
+  // Names are never empty, so an empty view marks a free slot.
+  std::string_view& SlotOf(std::string_view name) {
+    const auto mask = static_cast<uint32_t>(slots_.size() - 1);
+    // Fibonacci hashing: the high bits of the product, which every bit of the hash reaches, pick
+    // the slot.
+    std::size_t slot = (CaseFreeHash(name) * 2654435769u) >> std::countl_zero(mask);
+    while (!slots_[slot].empty() && !SameTextIgnoringCase(slots_[slot], name))
+      slot = (slot + 1) & mask;
+    return slots_[slot];
   }
+
+  void Grow() {
+    std::vector<std::string_view> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const std::string_view name : old)
+      if (!name.empty()) SlotOf(name) = name;
+  }
+
+  std::vector<std::string_view> slots_;
+  std::size_t used_ = 0;
 };
-using NameSet = std::unordered_set<std::string_view, CaseFreeHash, CaseFreeEqual>;
 
 }  // namespace
 
 TIniFile::TIniFile(const std::string& path) {
-  std::string text;
   try {
-    text = ReadWholeFile(path);
+    text_ = ReadWholeFile(path);
   } catch (const EFOpenError&) {
     // The profile functions this reader stands in for treat an unreadable file as an empty one.
     return;
   }
-  Parse(text);
+  FindSections();
+}
+
+TIniFile::TIniFile(TFromText, std::string text) : text_(std::move(text)) {
+  FindSections();
 }
 
 TIniFile TIniFile::FromText(std::string_view text) {
-  TIniFile ini;
-  ini.Parse(text);
-  return ini;
+  return TIniFile(TFromText{}, std::string(text));
 }
 
-const std::vector<TIniEntry>& TIniFile::ReadSectionEntries(std::string_view section) const {
-  static const std::vector<TIniEntry> kNoEntries;
-  const auto found = sectionIndex_.find(LowerCase(section));
-  return found == sectionIndex_.end() ? kNoEntries : sections_[found->second];
+bool TIniFile::AddSection(std::string_view name, std::size_t bodyBegin) {
+  sectionNames_.emplace_back(name);
+  const auto [first, added] = sectionIndex_.emplace(LowerCase(name), bodies_.size());
+  // Entries of a repeated section are never reached (the first section of a name wins).
+  bodies_.push_back(added ? TBody{bodyBegin, text_.size()} : bodies_[first->second]);
+  return added;
 }
 
-void TIniFile::ReadSectionValues(std::string_view section, TStringList& lines) const {
-  lines.Clear();
-  for (const TIniEntry& entry : ReadSectionEntries(section))
-    lines.Add(entry.Name + "=" + entry.Value);
-}
-
-void TIniFile::Parse(std::string_view text) {
-  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-
-  // Entries of a repeated section are never reached (the first section of a name wins), so they
-  // are not kept; lines before the first section belong to none.
-  std::vector<TIniEntry>* current = nullptr;
-  NameSet seen;
-
-  while (!text.empty()) {
-    const auto [length, breakLength] = MeasureLine(text);
-    const std::string_view line = TrimBlanks(text.substr(0, length));
-    text.remove_prefix(length + breakLength);
-
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      const std::size_t close = line.rfind(']');
-      if (close == std::string_view::npos) continue;
-      const std::string_view name = TrimBlanks(line.substr(1, close - 1));
-      sectionNames_.emplace_back(name);
-      sections_.emplace_back();
-      const bool first = sectionIndex_.emplace(LowerCase(name), sections_.size() - 1).second;
-      current = first ? &sections_.back() : nullptr;
-      seen.clear();
-      continue;
+void TIniFile::FindSections() {
+  const std::string_view text = text_;
+  const std::size_t start = text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+  TLineCursor lines(text.substr(start));
+  // The body of the section being read, while it is the first of its name: it ends where the
+  // next heading starts.
+  std::size_t open = kNone;
+  std::size_t lineStart = start;
+  std::string_view line;
+  while (lines.Next(line)) {
+    const std::size_t nextLine = start + lines.Position();
+    const std::string_view trimmed = TrimBlanks(line);
+    const std::size_t close =
+        !trimmed.empty() && trimmed.front() == '[' ? trimmed.rfind(']') : kNone;
+    if (close != kNone) {
+      if (open != kNone) bodies_[open].End = lineStart;
+      const bool first = AddSection(TrimBlanks(trimmed.substr(1, close - 1)), nextLine);
+      open = first ? bodies_.size() - 1 : kNone;
     }
-    if (current == nullptr) continue;
+    lineStart = nextLine;
+  }
+}
+
+void TIniFile::ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& entries) const {
+  const std::size_t expected = entries.capacity();
+  entries.clear();
+  const TBody body = bodies_.at(position);
+  TLineCursor lines(std::string_view(text_).substr(body.Begin, body.End - body.Begin));
+  TSeenNames seen(expected);
+  std::string_view line;
+  while (lines.Next(line)) {
+    line = TrimBlanks(line);
+    // A line starting with "[" here is a heading without its "]", which the profile functions
+    // pass over.
+    if (line.empty() || line.front() == ';' || line.front() == '[') continue;
     const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
+    if (equals == kNone) continue;
     const std::string_view name = TrimBlanks(line.substr(0, equals));
     // A key without a name cannot be listed by the profile functions, so it defines nothing.
     if (name.empty()) continue;
     // The first occurrence of a name decides, even when its value is empty and so left out.
-    if (!seen.insert(name).second) continue;
+    if (!seen.Insert(name)) continue;
     const std::string_view value = RemoveQuotes(TrimBlanks(line.substr(equals + 1)));
     if (value.empty()) continue;
-    current->push_back({std::string(name), std::string(value)});
+    entries.push_back({name, value});
+  }
+}
+
+std::vector<TIniEntry> TIniFile::ReadSectionEntries(std::string_view section) const {
+  std::vector<TIniEntry> entries;
+  const auto found = sectionIndex_.find(LowerCase(section));
+  if (found != sectionIndex_.end()) ReadSectionEntries(found->second, entries);
+  return entries;
+}
+
+void TIniFile::ReadSectionValues(std::string_view section, TStringList& lines) const {
+  lines.Clear();
+  for (const TIniEntry& entry : ReadSectionEntries(section)) {
+    std::string line;
+    line.reserve(entry.Name.size() + 1 + entry.Value.size());
+    line.append(entry.Name).append(1, '=').append(entry.Value);
+    lines.Add(std::move(line));
   }
 }
 

@@ -1,6 +1,7 @@
 // TIniFile: reading INI files (sections of name=value entries).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,9 +11,11 @@
 
 namespace kestrin {
 
+// One entry of a section. The views point into the text of the TIniFile that gave it and are
+// valid as long as that object lives.
 struct TIniEntry {
-  std::string Name;
-  std::string Value;
+  std::string_view Name;
+  std::string_view Value;
 };
 
 // Reads a whole INI file at construction. The results:
@@ -25,23 +28,45 @@ struct TIniEntry {
 // - Lines starting with ";" are comments; lines without "=" and lines before the first section
 //   are ignored.
 // - A file that does not exist or cannot be read reads as a file without sections.
+//
+// The object keeps the file's text and cuts a section into entries only when they are asked for,
+// so a file costs its own size in memory, not a copy of every name and value. It stays where it
+// was made (no copy, no move), since the entries it gives point into it.
 class TIniFile {
  public:
   explicit TIniFile(const std::string& path);
   static TIniFile FromText(std::string_view text);
 
+  TIniFile(const TIniFile&) = delete;
+  TIniFile& operator=(const TIniFile&) = delete;
+
   const std::vector<std::string>& ReadSections() const { return sectionNames_; }
   // Empty when there is no such section.
-  const std::vector<TIniEntry>& ReadSectionEntries(std::string_view section) const;
+  std::vector<TIniEntry> ReadSectionEntries(std::string_view section) const;
+  // The entries of the section listed at position in ReadSections(), which are those of the first
+  // section of that name, replacing what entries held. Reusing one list for every section spares
+  // an allocation per section.
+  void ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& entries) const;
   // The entries as name=value lines, replacing what lines held.
   void ReadSectionValues(std::string_view section, TStringList& lines) const;
 
  private:
-  TIniFile() = default;
-  void Parse(std::string_view text);
+  // Where the lines of a section lie in text_.
+  struct TBody {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+  };
 
+  struct TFromText {};
+  TIniFile(TFromText, std::string text);
+  void FindSections();
+  // Lists a section whose lines start at bodyBegin; true when it is the first of its name.
+  bool AddSection(std::string_view name, std::size_t bodyBegin);
+
+  std::string text_;
   std::vector<std::string> sectionNames_;
-  std::vector<std::vector<TIniEntry>> sections_;
+  // One per listed section: the body of the first section of its name.
+  std::vector<TBody> bodies_;
   std::unordered_map<std::string, std::size_t> sectionIndex_;  // lower-cased name -> first
 };
 

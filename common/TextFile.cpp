@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "Errors.h"
 
@@ -68,24 +69,57 @@ std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  const std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+namespace {
 
-  // One slot per break at most: growing the list by doubling costs more than the count.
-  std::vector<std::string_view> lines;
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
-                                         std::count(text.begin(), text.end(), '\r')) +
-                1);
+// Cuts text at each LF, found by memchr, dropping the CR of a CR LF. Gives false when text holds
+// a CR that no LF follows: such a lone CR ends a line too, which this cut would miss.
+bool SplitAtLineFeeds(std::string_view text, std::size_t returns,
+                      std::vector<std::string_view>& lines) {
+  std::size_t start = 0;
+  std::size_t pairedReturns = 0;
+  while (const void* found = std::memchr(text.data() + start, '\n', text.size() - start)) {
+    std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    const std::size_t next = end + 1;
+    if (end > start && text[end - 1] == '\r') {
+      --end;
+      ++pairedReturns;
+    }
+    lines.emplace_back(text.data() + start, end - start);
+    start = next;
+  }
+  if (start < text.size()) lines.emplace_back(text.data() + start, text.size() - start);
+  return pairedReturns == returns;
+}
+
+void SplitAtEveryBreak(std::string_view text, std::vector<std::string_view>& lines) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c != '\r' && c != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
+    lines.emplace_back(text.data() + start, i - start);
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  if (start < text.size()) lines.emplace_back(text.data() + start, text.size() - start);
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+
+  const auto lineFeeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto returns = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+  // One slot per break at most: growing the list by doubling costs more than the count.
+  std::vector<std::string_view> lines;
+  lines.reserve(lineFeeds + returns + 1);
+  // Files end their lines with LF or CR LF almost always; the cut at LFs alone is much faster
+  // than looking at every character, and a lone CR sends the text through the full cut.
+  if (!SplitAtLineFeeds(text, returns, lines)) {
+    lines.clear();
+    SplitAtEveryBreak(text, lines);
+  }
   return lines;
 }
 

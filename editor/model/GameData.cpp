@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Conversions.h"
@@ -36,14 +37,93 @@ kestrin::TStringList ReadSection(const kestrin::TIniFile& ini, std::string_view 
   return section;
 }
 
-// Loads the files that one section of Data.ini lists. Its "Count" is converted first, so a bad
-// count fails only once the sections before it are loaded.
+// The values of the numbered keys of a Data.ini section, by number. Only the plain decimal texts
+// ("0", "1", ... without leading zeros) are ever asked for, so only they are kept.
+class TNumberedKeys {
+ public:
+  explicit TNumberedKeys(const kestrin::TStringList& section) {
+    for (const std::string& line : section.Lines()) {
+      const std::size_t equals = line.find('=');
+      int32_t number = 0;
+      if (equals != std::string::npos &&
+          ParsePlainDecimal(std::string_view(line).substr(0, equals), number))
+        values_.emplace_back(number, std::string_view(line).substr(equals + 1));
+    }
+    std::sort(values_.begin(), values_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+
+  // The value of the key that is the decimal text of number; empty when there is none. Numbers
+  // must be asked for in rising order, which makes each question cost nothing more than a step.
+  std::string_view ValueOf(int32_t number) {
+    while (next_ < values_.size() && values_[next_].first < number) ++next_;
+    return next_ < values_.size() && values_[next_].first == number ? values_[next_].second
+                                                                    : std::string_view();
+  }
+
+ private:
+  static bool ParsePlainDecimal(std::string_view text, int32_t& number) {
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == '0')) return false;
+    int64_t value = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    if (value > INT32_MAX) return false;
+    number = static_cast<int32_t>(value);
+    return true;
+  }
+
+  // Views into the lines of the section, which outlives this object.
+  std::vector<std::pair<int32_t, std::string_view>> values_;
+  std::size_t next_ = 0;
+};
+
+// Loads the files that one section of Data.ini lists, calling loadOne with the value of each
+// numbered key (empty when the key is missing). Its "Count" is converted first, so a bad count
+// fails only once the sections before it are loaded.
 template <class LoadOne>
-void LoadListedFiles(const kestrin::TIniFile& ini, std::string_view sectionName,
-                     const std::string& dataDir, LoadOne loadOne) {
+void LoadListedFiles(const kestrin::TIniFile& ini, std::string_view sectionName, LoadOne loadOne) {
   const kestrin::TStringList section = ReadSection(ini, sectionName);
   const int32_t count = kestrin::StrToInt(section.Values(kCountKey));
-  for (int32_t i = 0; i < count; ++i) loadOne(DataPath(dataDir, section.Values(std::to_string(i))));
+  TNumberedKeys keys(section);
+  for (int32_t i = 0; i < count; ++i) loadOne(keys.ValueOf(i));
+}
+
+// As LoadListedFiles, for unit INI and txt INI files. A missing or empty key names the data
+// folder itself, and a path ending in a separator can only be a folder, which reads as an INI
+// file without sections: its loader would report its start and nothing more. That report is
+// made here without asking the file system, so that a huge "Count" over missing keys costs one
+// report per key and nothing else.
+template <class LoadOne>
+void LoadListedIniFiles(const kestrin::TIniFile& ini, std::string_view sectionName,
+                        const std::string& dataDir, ProgressSink& sink, LoadOne loadOne) {
+  const std::string folderReport = "Loading " + dataDir;
+  const bool folderReadsEmpty = dataDir.ends_with('/');
+  LoadListedFiles(ini, sectionName, [&](std::string_view value) {
+    if (value.empty() && folderReadsEmpty)
+      sink.SetProgress(folderReport, 0, 0);
+    else
+      loadOne(DataPath(dataDir, value));
+  });
+}
+
+// Room for every catalogue field, and a few given twice (a value in a unit INI file that a table
+// gives again), made when the unit is created: txt files and slk tables add the unit's other
+// fields later, and growing then would copy every record and leave the old block as a hole in
+// the heap that later units are too large to fill.
+std::size_t RoomForUnit(const TMetaData& catalogue) {
+  const std::size_t fields = catalogue.Items.size();
+  return fields + fields / 64 + 1;
+}
+
+// A unit that gets more still grows by an eighth rather than doubling: a slot holds three texts,
+// and units come by the ten thousand.
+void AddLoadedProperty(TUnit& unit, std::string_view id, std::string_view value) {
+  std::vector<TUnitProperty>& properties = unit.Properties;
+  if (properties.size() == properties.capacity())
+    properties.reserve(properties.capacity() + properties.capacity() / 8 + 1);
+  unit.AddProperty(id, value);
 }
 
 // A cell that begins with a double quote loses its first and its last character, whatever the
@@ -82,7 +162,7 @@ void ApplySlkRow(const std::vector<std::string_view>& cells, const std::vector<S
     if (column.isRace)
       unit.Race = cells[j];
     else if (column.fieldId)
-      unit.AddProperty(*column.fieldId, std::string(Unquoted(cells[j])));
+      AddLoadedProperty(unit, *column.fieldId, Unquoted(cells[j]));
   }
 }
 
@@ -115,12 +195,13 @@ void LoadGameData(kestrin::TStringList& strings, TMetaData& catalogue, TUnitList
   strings.LoadFromFile(DataPath(dataDir, metaData.Values("Strings")));
   catalogue.LoadMetaData(DataPath(dataDir, metaData.Values("File")), strings, sink);
 
-  LoadListedFiles(ini, "Units", dataDir,
-                  [&](const std::string& path) { LoadUnitsFile(path, catalogue, units, sink); });
-  LoadListedFiles(ini, "txt", dataDir,
-                  [&](const std::string& path) { LoadTxtFile(path, catalogue, units, sink); });
-  LoadListedFiles(ini, "slk", dataDir,
-                  [&](const std::string& path) { LoadSlkFile(path, catalogue, units); });
+  LoadListedIniFiles(ini, "Units", dataDir, sink,
+                     [&](const std::string& path) { LoadUnitsFile(path, catalogue, units, sink); });
+  LoadListedIniFiles(ini, "txt", dataDir, sink,
+                     [&](const std::string& path) { LoadTxtFile(path, catalogue, units, sink); });
+  LoadListedFiles(ini, "slk", [&](std::string_view value) {
+    LoadSlkFile(DataPath(dataDir, value), catalogue, units);
+  });
 }
 
 void LoadUnitsFile(const std::string& path, const TMetaData& catalogue, TUnitList& units,
@@ -130,14 +211,12 @@ void LoadUnitsFile(const std::string& path, const TMetaData& catalogue, TUnitLis
   const kestrin::TIniFile ini(path);
   const std::vector<std::string>& sections = ini.ReadSections();
   const auto maximum = static_cast<int32_t>(sections.size());
+  std::vector<kestrin::TIniEntry> entries;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     auto unit = std::make_unique<TUnit>();
     unit->BaseId = sections[i];
-    const std::vector<kestrin::TIniEntry>& entries = ini.ReadSectionEntries(sections[i]);
-    // Room for every catalogue field at once: txt files and slk tables add the unit's other
-    // fields later, and growing then would copy every record. Capacity never written costs no
-    // memory pages.
-    unit->Properties.reserve(std::max(entries.size(), catalogue.Items.size()));
+    ini.ReadSectionEntries(i, entries);
+    unit->Properties.reserve(std::max(entries.size(), RoomForUnit(catalogue)));
     // A name that is no catalogue field still makes a property, with the id "0".
     for (const kestrin::TIniEntry& entry : entries)
       unit->AddProperty(catalogue.FieldToId(entry.Name), entry.Value);
@@ -153,12 +232,14 @@ void LoadTxtFile(const std::string& path, const TMetaData& catalogue, TUnitList&
   const kestrin::TIniFile ini(path);
   const std::vector<std::string>& sections = ini.ReadSections();
   const auto maximum = static_cast<int32_t>(sections.size());
+  std::vector<kestrin::TIniEntry> entries;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     TUnit* unit = units.FindUnit(sections[i]);
     if (!unit) continue;
-    for (const kestrin::TIniEntry& entry : ini.ReadSectionEntries(sections[i])) {
+    ini.ReadSectionEntries(i, entries);
+    for (const kestrin::TIniEntry& entry : entries) {
       const std::string& id = catalogue.FieldToId(entry.Name);
-      if (id != "0") unit->AddProperty(id, entry.Value);
+      if (id != "0") AddLoadedProperty(*unit, id, entry.Value);
     }
     sink.SetProgress(progressText, static_cast<int32_t>(i), maximum);
   }

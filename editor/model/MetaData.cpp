@@ -1,5 +1,6 @@
 #include "MetaData.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "Conversions.h"
@@ -46,30 +47,60 @@ void TMetaData::LoadMetaData(const std::string& path, const kestrin::TStringList
   }
 }
 
-void TMetaData::IndexEntry(std::size_t position) const {
-  firstByField_.try_emplace(Items[position].Field, position);
-  firstById_.try_emplace(Items[position].Id, position);
+std::size_t TMetaData::SlotOf(const TFirstIndex& index, std::string_view key) const {
+  const auto mask = static_cast<uint32_t>(index.Slots.size() - 1);
+  // Fibonacci hashing: the high bits of the product, which every bit of the hash reaches, pick
+  // the slot.
+  std::size_t slot = (Fnv1a32(key) * 2654435769u) >> std::countl_zero(mask);
+  while (index.Slots[slot] != 0 && Items[index.Slots[slot] - 1].*index.Key != key)
+    slot = (slot + 1) & mask;
+  return slot;
+}
+
+void TMetaData::Grow(TFirstIndex& index) const {
+  std::vector<uint32_t> old = std::move(index.Slots);
+  index.Slots.assign(old.empty() ? 16 : old.size() * 2, 0);
+  for (const uint32_t entry : old)
+    if (entry != 0) index.Slots[SlotOf(index, Items[entry - 1].*index.Key)] = entry;
+}
+
+void TMetaData::IndexEntry(TFirstIndex& index, std::size_t position) const {
+  // Kept at most half full, so a probe meets a free slot soon.
+  if ((index.Used + 1) * 2 > index.Slots.size()) Grow(index);
+  const std::size_t slot = SlotOf(index, Items[position].*index.Key);
+  if (index.Slots[slot] != 0) return;  // an earlier entry has this key and stays the one found
+  index.Slots[slot] = static_cast<uint32_t>(position + 1);
+  ++index.Used;
 }
 
 void TMetaData::SyncIndex() const {
   if (Items.size() < indexed_) {
-    firstByField_.clear();
-    firstById_.clear();
+    for (TFirstIndex* index : {&firstByField_, &firstById_}) {
+      index->Slots.clear();
+      index->Used = 0;
+    }
     indexed_ = 0;
   }
-  for (; indexed_ < Items.size(); ++indexed_) IndexEntry(indexed_);
+  for (; indexed_ < Items.size(); ++indexed_) {
+    IndexEntry(firstByField_, indexed_);
+    IndexEntry(firstById_, indexed_);
+  }
+}
+
+const TMeta* TMetaData::FindFirst(const TFirstIndex& index, std::string_view key) const {
+  SyncIndex();
+  if (index.Slots.empty()) return nullptr;
+  const uint32_t entry = index.Slots[SlotOf(index, key)];
+  return entry == 0 ? nullptr : &Items[entry - 1];
 }
 
 const std::string& TMetaData::FieldToId(std::string_view name) const {
-  SyncIndex();
-  const auto first = firstByField_.find(name);
-  return first == firstByField_.end() ? kNoId : Items[first->second].Id;
+  const TMeta* entry = FindFirst(firstByField_, name);
+  return entry ? entry->Id : kNoId;
 }
 
 const TMeta* TMetaData::FindById(std::string_view id) const {
-  SyncIndex();
-  const auto first = firstById_.find(id);
-  return first == firstById_.end() ? nullptr : &Items[first->second];
+  return FindFirst(firstById_, id);
 }
 
 int TMetaData::TypeCodeOf(std::string_view id) const {
@@ -103,13 +134,14 @@ bool IsValidValue(std::string_view typeName, std::string_view text) {
 
 void SplitText(std::string_view text, char delimiter, std::vector<std::string_view>& cells) {
   cells.clear();
+  // A plain scan: cells are short, and a library search per cell costs more than it saves.
   std::size_t start = 0;
-  for (std::size_t end = text.find(delimiter); end != std::string_view::npos;
-       end = text.find(delimiter, start)) {
-    cells.push_back(text.substr(start, end - start));
-    start = end + 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != delimiter) continue;
+    cells.emplace_back(text.data() + start, i - start);
+    start = i + 1;
   }
-  cells.push_back(text.substr(start));
+  cells.emplace_back(text.data() + start, text.size() - start);
 }
 
 std::vector<std::string> SplitText(std::string_view text, char delimiter) {

@@ -1,9 +1,9 @@
 // The field catalogue: every unit field the editor knows, in metadata table order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ProgressSink.h"
@@ -39,16 +39,26 @@ class TMetaData {
   const TMeta* FindById(std::string_view id) const;
 
  private:
-  using FirstIndex =
-      std::unordered_map<std::string, std::size_t, TransparentStringHash, std::equal_to<>>;
+  // The first entry of each key, for one member of TMeta as the key: an open-addressing table of
+  // positions + 1 in Items (0 = free slot). The loaders ask for a field name per loaded value, so
+  // a lookup is a hash of the name and a probe or two, with no node to follow.
+  struct TFirstIndex {
+    std::string TMeta::*Key;
+    std::vector<uint32_t> Slots;
+    std::size_t Used = 0;
+  };
 
   // Indexes the entries appended to Items since the last lookup, so entries added directly are
   // found as well.
   void SyncIndex() const;
-  void IndexEntry(std::size_t position) const;
+  void IndexEntry(TFirstIndex& index, std::size_t position) const;
+  void Grow(TFirstIndex& index) const;
+  // The slot holding key, or the free slot where it would go.
+  std::size_t SlotOf(const TFirstIndex& index, std::string_view key) const;
+  const TMeta* FindFirst(const TFirstIndex& index, std::string_view key) const;
 
-  mutable FirstIndex firstByField_;
-  mutable FirstIndex firstById_;
+  mutable TFirstIndex firstByField_{&TMeta::Field, {}, 0};
+  mutable TFirstIndex firstById_{&TMeta::Id, {}, 0};
   mutable std::size_t indexed_ = 0;
 };
 

@@ -19,11 +19,13 @@ std::size_t SlotFor(std::string_view id, std::size_t tableSize) {
 
 }  // namespace
 
-void TUnit::AddProperty(std::string id, std::string value) {
+void TUnit::AddProperty(std::string_view id, std::string_view value) {
+  // Built complete and moved into place: emplace_back() would first clear the record's 96 bytes
+  // and then fill them.
   TUnitProperty& added = Properties.emplace_back();
-  added.Id = std::move(id);
+  added.Id = id;
+  added.Value = value;
   added.StandardValue = value;
-  added.Value = std::move(value);
 }
 
 std::size_t TUnit::SlotOf(std::string_view id) const {

@@ -36,7 +36,9 @@ class TUnit {
   std::string Race;
 
   // Appends a property with Value = StandardValue = value, without looking for an existing one.
-  void AddProperty(std::string id, std::string value);
+  // Taking views lets the loaders pass text straight from a file's buffer: each of the three
+  // texts is built once, in its place.
+  void AddProperty(std::string_view id, std::string_view value);
   const TUnitProperty* FindProperty(std::string_view id) const;
   TUnitProperty* FindProperty(std::string_view id);
   // The first property's Value or StandardValue; the text "0" when there is none.

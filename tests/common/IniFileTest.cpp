@@ -100,6 +100,22 @@ TEST(TIniFile, FileIsReadFromDiskAndAnUnreadableOneHasNoSections) {
   }
 }
 
+// The loaders read each listed section by its position: a repeated name reads as its first
+// section, wherever the repeat stands; a heading may end the file without a line break.
+TEST(TIniFile, SectionsByPositionReadAsTheFirstOfTheirName) {
+  const TIniFile ini = TIniFile::FromText("[a]\nx=1\n[A]\ny=2\n[b]\r\nz=3\r\n[a]\n[c]");
+  EXPECT_EQ(ini.ReadSections(), (Strings{"a", "A", "b", "a", "c"}));
+  const Strings expected[] = {{"x=1"}, {"x=1"}, {"z=3"}, {"x=1"}, {}};
+  std::vector<kestrin::TIniEntry> entries = {{"stale", "entry"}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    ini.ReadSectionEntries(i, entries);
+    Strings lines;
+    for (const auto& entry : entries)
+      lines.push_back(std::string(entry.Name) + "=" + std::string(entry.Value));
+    EXPECT_EQ(lines, expected[i]) << i;
+  }
+}
+
 TEST(TIniFile, EntriesKeepNameAndValueApart) {
   const TIniFile ini = TIniFile::FromText("[s]\nKey = some value\n");
   const auto& entries = ini.ReadSectionEntries("S");

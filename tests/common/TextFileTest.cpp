@@ -26,6 +26,10 @@ const LinesCase kLineCases[] = {
     {"a\nb"sv, {"a", "b"}},
     {"a\n\rb"sv, {"a", "", "b"}},
     {"a\r\r\nb"sv, {"a", "", "b"}},
+    // A lone CR among CR LF and LF breaks.
+    {"a\r\nb\rc\n"sv, {"a", "b", "c"}},
+    {"a\nb\r"sv, {"a", "b"}},
+    {"\r"sv, {""}},
     {"\ta b \n"sv, {"\ta b "}},
     {"a\nb\0c\nd"sv, {"a", "b"}},
     {"a\n\0\n"sv, {"a"}},

@@ -268,6 +268,16 @@ TEST(LoadGameData, QuietCases) {
        {{"Data.ini", kMetaSection + "[Units]\nCount=2\n1=\n[txt]\nCount=1\n[slk]\nCount=0\n"}},
        0,
        {{"Loading {d}", 0, 0}, {"Loading {d}", 0, 0}, {"Loading {d}", 0, 0}}},
+      // Only the plain decimal keys count, in the order of their numbers, not of their lines.
+      {"numbered keys out of order, with a sign or a leading zero",
+       {{"Data.ini", kMetaSection +
+                         "[Units]\nCount=3\n2=Units.ini\n01=Units.ini\n+1=Units.ini\n0=None.ini\n"
+                         "[txt]\nCount=0\n[slk]\nCount=0\n"}},
+       1,
+       {{"Loading {d}None.ini", 0, 0},
+        {"Loading {d}", 0, 0},
+        {"Loading {d}Units.ini", 0, 0},
+        {"Loading {d}Units.ini", 0, 1}}},
       {"unit INI and txt files missing",
        {{"Units.ini", std::nullopt}, {"Extra.txt", std::nullopt}, {"Table.slk", "unitID\n"}},
        0,
