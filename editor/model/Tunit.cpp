@@ -20,8 +20,6 @@ std::size_t SlotFor(std::string_view id, std::size_t tableSize) {
 }  // namespace
 
 void TUnit::AddProperty(std::string_view id, std::string_view value) {
-  // Built complete and moved into place: emplace_back() would first clear the record's 96 bytes
-  // and then fill them.
   TUnitProperty& added = Properties.emplace_back();
   added.Id = id;
   added.Value = value;
