@@ -1,6 +1,6 @@
 # Installs Zvk into a scratch prefix and builds and runs a separate project that finds it with
 # find_package(Zvk). Also checks that libzvk.so exports nothing beyond its public interface.
-# Arguments: BUILD_DIR, SOURCE_DIR (the consumer project), WORK_DIR, GENERATOR, CXX.
+# Arguments: BUILD_DIR, SOURCE_DIR (the consumer project), WORK_DIR, GENERATOR, CXX, CXX_FLAGS.
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -21,7 +21,8 @@ foreach(header ZvkFile.h MemoryStream.h TypedList.h Errors.h Format.h)
 endforeach()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_BUILD_TYPE=Release)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 file(MAKE_DIRECTORY ${WORK_DIR}/files)
 run(${WORK_DIR}/build/zvk_consumer ${WORK_DIR}/files)
