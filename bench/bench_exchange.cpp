@@ -1,10 +1,17 @@
 // Applying and building a unit data file of N entries on a unit list of N units: both should grow
-// linearly in N.
+// linearly in N. Open and Save run the editor's two commands whole, with the library's file
+// reading and writing, on game data folders and unit data files written by gendata.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "EditorRules.h"
+#include "GameData.h"
+#include "GenData.h"
 #include "MetaData.h"
 #include "Tunit.h"
 #include "UnitExchange.h"
@@ -120,16 +127,100 @@ void BM_BuildUnitFile(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 
-BENCHMARK(BM_ApplyUnitFile)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_BuildUnitFile)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (const int n : {1000, 2000, 10000, 20000, 50000}) b->Arg(n);
+  b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->MeasureProcessCPUTime();
+}
+
+BENCHMARK(BM_ApplyUnitFile)->Apply(Sizes);
+BENCHMARK(BM_BuildUnitFile)->Apply(Sizes);
+
+// A game of N units loaded from a gendata folder, and a unit data file that changes every one of
+// them and adds a few custom units (fewer than 100, so that the custom table is read).
+class TGame {
+ public:
+  explicit TGame(int units) {
+    TGenOptions options;
+    options.Units = units;
+    options.Fields = 250;
+    std::string name = "u";
+    name += std::to_string(units);  // not "u" + ...: GCC 12 warns wrongly about that form
+    options.OutDir = (Folder() / name).string();
+    options.ZvkPath = options.OutDir + ".zvk";
+    options.Percent = 100;
+    options.Custom = 20;
+    WriteDataFolder(options);
+    WriteUnitDataFile(options);
+    ZvkPath = options.ZvkPath;
+    NullProgressSink sink;
+    LoadGameData(Strings, Catalogue, Units, sink, options.OutDir + "/");
+  }
+
+  kestrin::TStringList Strings;
+  TMetaData Catalogue;
+  TUnitList Units;
+  std::string ZvkPath;
+
+ private:
+  // Removed when the program ends.
+  static const std::filesystem::path& Folder() {
+    struct TFolder {
+      std::filesystem::path path =
+          std::filesystem::temp_directory_path() / ("bench_exchange-" + std::to_string(::getpid()));
+      TFolder() { std::filesystem::create_directories(path); }
+      ~TFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+      }
+    };
+    static const TFolder folder;
+    return folder.path;
+  }
+};
+
+TGame& GameOf(int units) {
+  static std::map<int, std::unique_ptr<TGame>> games;
+  auto& game = games[units];
+  if (!game) game = std::make_unique<TGame>(units);
+  return *game;
+}
+
+// Open: the file read, the custom units removed, every unit reset, the file applied.
+void BM_Open(benchmark::State& state) {
+  TGame& game = GameOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TZvkFile file;
+    file.LoadFile(game.ZvkPath);
+    ReplaceWithUnitFile(game.Units, file);
+    state.PauseTiming();
+    game.Units.ReleaseRemoved();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// Save: a file built from every changed unit and written through the library's safe save.
+void BM_Save(benchmark::State& state) {
+  TGame& game = GameOf(static_cast<int>(state.range(0)));
+  {
+    TZvkFile file;
+    file.LoadFile(game.ZvkPath);
+    ReplaceWithUnitFile(game.Units, file);
+  }
+  const std::string path = game.ZvkPath + ".saved";
+  for (auto _ : state) {
+    const std::unique_ptr<TZvkFile> file = BuildUnitFile(game.Units, game.Catalogue);
+    file->SaveFile(path);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void FileSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+}
+
+BENCHMARK(BM_Open)->Apply(FileSizes);
+BENCHMARK(BM_Save)->Apply(FileSizes);
 
 }  // namespace
 

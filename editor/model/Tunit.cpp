@@ -101,7 +101,10 @@ bool TUnit::IsModified() const {
 }
 
 void TUnit::Reset() {
-  for (TUnitProperty& property : Properties) property.Value = property.StandardValue;
+  // Open resets every property of every unit, and most were never changed: comparing reads the
+  // two texts, while assigning would also write one back.
+  for (TUnitProperty& property : Properties)
+    if (property.Value != property.StandardValue) property.Value = property.StandardValue;
 }
 
 int TUnitList::Add(std::unique_ptr<TUnit> unit) {

@@ -1,0 +1,143 @@
+// The editor's real widgets, offscreen: the main window built on the bundled sample data (the
+// start-up without the process around it), and the unit tree rebuilt and the grid filled on
+// games of 1,000 to 50,000 units written by gendata. Each rebuild or fill is timed together with
+// the event processing that lays it out and paints it, as the user waits for both.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Conversions.h"
+#include "GenData.h"
+#include "LoadForm.h"
+#include "MainForm.h"
+
+namespace {
+
+// Removed when the program ends.
+const std::filesystem::path& Folder() {
+  struct TFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("bench_ui-" + std::to_string(::getpid()));
+    TFolder() { std::filesystem::create_directories(path); }
+    ~TFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const TFolder folder;
+  return folder.path;
+}
+
+// The main window shown on a gendata folder of U units; one at a time, since a large game holds
+// gigabytes. It must go before the application object does.
+std::unique_ptr<TFRM_Main> window;
+int shownUnits = 0;
+
+TFRM_Main& WindowOf(int units) {
+  if (!window || shownUnits != units) {
+    window.reset();
+    std::string name = "u";
+    name += std::to_string(units);  // not "u" + ...: GCC 12 warns wrongly about that form
+    const std::filesystem::path dir = Folder() / name;
+    if (!std::filesystem::exists(dir / "Data.ini")) {
+      TGenOptions options;
+      options.Units = units;
+      options.Fields = 250;
+      options.OutDir = dir.string();
+      WriteDataFolder(options);
+    }
+    window = std::make_unique<TFRM_Main>(nullptr, dir.string() + "/");
+    window->show();
+    QApplication::processEvents();
+    shownUnits = units;
+  }
+  return *window;
+}
+
+void BM_StartUp(benchmark::State& state) {
+  for (auto _ : state) {
+    auto started = std::make_unique<TFRM_Main>();
+    started->show();
+    QApplication::processEvents();
+    state.PauseTiming();
+    started.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+
+void BM_FillUnitTree(benchmark::State& state) {
+  TFRM_Main& window = WindowOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    window.FillUnitTree();
+    QApplication::processEvents();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The grid shows one row per catalogue field, so its fill should not depend on the game's size.
+void BM_FillGrid(benchmark::State& state) {
+  TFRM_Main& window = WindowOf(static_cast<int>(state.range(0)));
+  TUnit* unit = window.UnitList->Items(window.UnitList->Count() / 2);
+  for (auto _ : state) {
+    window.FillGrid(unit);
+    QApplication::processEvents();
+  }
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<int64_t>(window.Catalogue->Items.size()));
+}
+
+// Selecting a unit in the tree, as a click does: the grid filled through the tree's handler.
+void BM_SelectUnit(benchmark::State& state) {
+  TFRM_Main& window = WindowOf(static_cast<int>(state.range(0)));
+  QTreeWidgetItem* nodes[] = {window.NodeOf(window.UnitList->Items(0)),
+                              window.NodeOf(window.UnitList->Items(window.UnitList->Count() - 1))};
+  int next = 0;
+  for (auto _ : state) {
+    window.tvUnits->setCurrentItem(nodes[next]);
+    QApplication::processEvents();
+    next = 1 - next;
+  }
+}
+
+void RegisterAll() {
+  benchmark::RegisterBenchmark("BM_StartUp", BM_StartUp)
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime();
+  // Grouped by size, so that each game is loaded once.
+  for (const int units : {1000, 10000, 50000}) {
+    benchmark::RegisterBenchmark("BM_FillUnitTree", BM_FillUnitTree)
+        ->Arg(units)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BM_FillGrid", BM_FillGrid)
+        ->Arg(units)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BM_SelectUnit", BM_SelectUnit)
+        ->Arg(units)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  kestrin::InitDecimalSeparatorFromLocale();
+  RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  window.reset();
+  ReleaseLoadForm();
+  return 0;
+}
