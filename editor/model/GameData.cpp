@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "Conversions.h"
 #include "Errors.h"
+#include "HeapReservation.h"
 #include "IniFile.h"
 #include "TextFile.h"
 
@@ -61,6 +63,9 @@ class TNumberedKeys {
                                                                     : std::string_view();
   }
 
+  // Every numbered key's value by number, Count or not.
+  const auto& All() const { return values_; }
+
  private:
   static bool ParsePlainDecimal(std::string_view text, int32_t& number) {
     if (text.empty() || text.size() > 10 || (text.size() > 1 && text.front() == '0')) return false;
@@ -106,6 +111,26 @@ void LoadListedIniFiles(const kestrin::TIniFile& ini, std::string_view sectionNa
     else
       loadOne(DataPath(dataDir, value));
   });
+}
+
+// What the units built from the files that Data.ini lists will take in memory, judged from the
+// size of those files: a property record and its texts take some ten times the bytes of the line
+// or cell they come from. Keys beyond "Count" and files that cannot be read are counted as they
+// are found, since the figure is only a hint for the heap.
+std::size_t ExpectedModelBytes(const kestrin::TIniFile& ini, const std::string& dataDir) {
+  constexpr std::uintmax_t kModelBytesPerDataByte = 12;
+  std::uintmax_t dataBytes = 0;
+  for (const std::string_view name : {"Units", "txt", "slk"}) {
+    const kestrin::TStringList section = ReadSection(ini, name);
+    const TNumberedKeys keys(section);
+    for (const auto& [number, value] : keys.All()) {
+      std::error_code failed;
+      const std::uintmax_t size = std::filesystem::file_size(DataPath(dataDir, value), failed);
+      if (!failed) dataBytes += size;
+    }
+  }
+  return static_cast<std::size_t>(
+      std::min<std::uintmax_t>(dataBytes * kModelBytesPerDataByte, SIZE_MAX));
 }
 
 // Room for every catalogue field, and a few given twice (a value in a unit INI file that a table
@@ -190,6 +215,7 @@ void LoadGameData(kestrin::TStringList& strings, TMetaData& catalogue, TUnitList
                   ProgressSink& sink, const std::string& dataDir) {
   sink.SetProgress("Loading UnitMetaData.txt", 0, 0);
   const kestrin::TIniFile ini(dataDir + "Data.ini");
+  const kestrin::THeapReservation heap(ExpectedModelBytes(ini, dataDir));
 
   const kestrin::TStringList metaData = ReadSection(ini, "MetaData");
   strings.LoadFromFile(DataPath(dataDir, metaData.Values("Strings")));
