@@ -2,15 +2,18 @@
 // INI files, txt INI files and slk tables, with the sample data's mix of types, duplicates and
 // quoted cells. Times are CPU times: the machine is shared, and the wall clock counts the waits.
 //
-// --data_dir=DIR reads the folders DIR/u1000, DIR/u10000 and DIR/u50000 that scripts/bench has
-// written with gendata (so that python parses the very same files); without it each folder is
+// --data_dir=DIR reads the folders DIR/u1000 ... DIR/u50000 that scripts/bench has written with
+// gendata (so that python parses the very same files); without it each folder is
 // written into a temporary folder on first use, with the same generator and seed.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -97,41 +100,88 @@ std::vector<std::string> IniFilesOf(const std::string& folder) {
   return paths;
 }
 
-// Fresh pages the process has been given so far (minor page faults).
-int64_t PagesTaken() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// What one load in a child process measured of itself.
+struct TChildLoad {
+  double cpuSeconds = 0;
+  int64_t freshPages = 0;  // minor page faults during the load
+  int64_t peakBytes = 0;   // the child's peak resident size
+  int64_t properties = 0;
+};
+
+// Loads the game data in a child process and returns what it measured, or false when the load
+// failed. The editor loads once, into a process that has held no game data before; in this
+// process each load would instead run on the heap that the load before it left behind, which
+// hides most of what a start-up pays for fresh memory.
+bool LoadInChild(const std::string& folder, TChildLoad& result) {
+  int channel[2];
+  if (::pipe(channel) != 0) return false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    TChildLoad load;
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const double start = CpuSeconds();
+    kestrin::TStringList strings;
+    TMetaData catalogue;
+    TUnitList units;
+    NullProgressSink sink;
+    LoadGameData(strings, catalogue, units, sink, folder);
+    load.cpuSeconds = CpuSeconds() - start;
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    load.freshPages = after.ru_minflt - before.ru_minflt;
+    load.peakBytes = static_cast<int64_t>(after.ru_maxrss) * 1024;
+    for (const auto& unit : units) load.properties += static_cast<int64_t>(unit->Properties.size());
+    const bool sent = ::write(channel[1], &load, sizeof load) == static_cast<ssize_t>(sizeof load);
+    ::_exit(sent ? 0 : 1);  // the editor never frees its game data either
+  }
+  ::close(channel[1]);
+  const bool received = child > 0 && ::read(channel[0], &result, sizeof result) ==
+                                         static_cast<ssize_t>(sizeof result);
+  ::close(channel[0]);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return received && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Times are the CPU time of the load inside its child process (manual time); fresh pages and
+// peak memory are the child's.
 void BM_LoadGameData(benchmark::State& state) {
   const std::string& folder = DataFolder(static_cast<int>(state.range(0)));
-  std::size_t properties = 0;
-  const int64_t pagesBefore = PagesTaken();
+  TChildLoad load;
+  double pages = 0;
+  int64_t peak = 0;
   for (auto _ : state) {
-    auto strings = std::make_unique<kestrin::TStringList>();
-    auto catalogue = std::make_unique<TMetaData>();
-    auto units = std::make_unique<TUnitList>();
-    NullProgressSink sink;
-    LoadGameData(*strings, *catalogue, *units, sink, folder);
-    state.PauseTiming();  // the editor never frees its game data before it ends
-    properties = 0;
-    for (const auto& unit : *units) properties += unit->Properties.size();
-    units.reset();
-    state.ResumeTiming();
+    if (!LoadInChild(folder, load)) {
+      state.SkipWithError("the load failed");
+      break;
+    }
+    state.SetIterationTime(load.cpuSeconds);
+    pages += static_cast<double>(load.freshPages);
+    peak = std::max(peak, load.peakBytes);
   }
-  state.counters["properties"] = static_cast<double>(properties);
-  state.counters["fresh_pages"] = benchmark::Counter(
-      static_cast<double>(PagesTaken() - pagesBefore), benchmark::Counter::kAvgIterations);
+  state.counters["properties"] = static_cast<double>(load.properties);
+  state.counters["fresh_pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
   state.SetBytesProcessed(state.iterations() * FolderBytes(folder));
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(properties));
+  state.SetItemsProcessed(state.iterations() * load.properties);
 }
+// 5,000 and 20,000 only add points to the plot of load time against U.
 BENCHMARK(BM_LoadGameData)
     ->Arg(1000)
+    ->Arg(5000)
     ->Arg(10000)
+    ->Arg(20000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime();
+    ->UseManualTime();
 
 // Only the INI reading of the load: every section of Data.ini, the unit INI files and the txt
 // INI files cut into entries, as python's configparser is timed on the same files.

@@ -24,7 +24,10 @@ namespace kestrin {
 namespace {
 
 constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-constexpr int kUsualTopPad = 128 * 1024;  // glibc's own default
+// glibc's own defaults, and the largest block that it lets the heap make on 64-bit systems.
+constexpr int kUsualTopPad = 128 * 1024;
+constexpr int kUsualMmapThreshold = 128 * 1024;
+constexpr std::size_t kLargestHeapBlock = 32 * 1024 * 1024;
 
 std::uintptr_t ProgramBreak() {
   return reinterpret_cast<std::uintptr_t>(::sbrk(0));
@@ -39,17 +42,21 @@ THeapReservation::THeapReservation(std::size_t expected) {
   // An allocator of its own (a sanitizer's) accepts nothing here, and then nothing changes.
   if (::mallopt(M_TOP_PAD, pad) != 1) return;
   padded_ = true;
-  // One block larger than the free space at the top of the heap makes the heap grow now, by the
-  // whole pad, so that the growth can be advised in one piece. Carved from the top, the block
-  // reaches across the old end of the heap; a block from anywhere else means the heap did not
-  // grow through the program break, and then nothing is advised.
-  const std::size_t size = ::mallinfo2().keepcost + 1;
+  // A block larger than all the free space of the heap cannot be made from what is free, so the
+  // heap grows now, by the whole pad, and the growth can be advised in one piece. Carved from
+  // the top, the block reaches across the old end of the heap; a block from anywhere else means
+  // the heap did not grow through the program break, and then nothing is advised.
+  const std::size_t size = ::mallinfo2().fordblks + 1;
+  if (size > kLargestHeapBlock) return;  // a heap with that much free room builds in it
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock));
   void* const probe = std::malloc(size);
+  ::mallopt(M_MMAP_THRESHOLD, kUsualMmapThreshold);
   const auto start = reinterpret_cast<std::uintptr_t>(probe);
+  const bool grewHere = probe != nullptr && start < ProgramBreak() && start + size >= before;
+  // Back into the top of the heap, which keeps the pad; what lies beyond it is given back now,
+  // so the end of the heap is read again afterwards.
+  std::free(probe);
   const std::uintptr_t after = ProgramBreak();
-  const bool grewHere =
-      probe != nullptr && after > before && start < after && start + size >= before;
-  std::free(probe);  // back into the top of the heap, which keeps the pad
   const std::uintptr_t first = (before + kLargePage - 1) & ~(kLargePage - 1);
   if (grewHere && after > first)
     ::madvise(reinterpret_cast<void*>(first), after - first, MADV_HUGEPAGE);
