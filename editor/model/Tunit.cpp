@@ -1,5 +1,6 @@
 #include "Tunit.h"
 
+#include <bit>
 #include <utility>
 
 #include "Errors.h"
@@ -11,10 +12,12 @@ const std::string kMissingValue = "0";
 
 constexpr std::size_t kFirstIndexSize = 8;  // a power of two, as every table size
 
-// Spreads the hash over the high bits, which pick the slot (Fibonacci hashing).
+// Spreads the hash over the high bits, which pick the slot (Fibonacci hashing). tableSize is a
+// power of two no larger than 2^32, as positions are 32-bit.
 std::size_t SlotFor(std::string_view id, std::size_t tableSize) {
   const uint32_t spread = Fnv1a32(id) * 2654435769u;
-  return static_cast<std::size_t>(spread) & (tableSize - 1);
+  const int slotBits = std::countr_zero(tableSize);
+  return slotBits == 0 ? 0 : static_cast<std::size_t>(spread >> (32 - slotBits));
 }
 
 }  // namespace
