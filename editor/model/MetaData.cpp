@@ -33,7 +33,6 @@ void TMetaData::LoadMetaData(const std::string& path, const kestrin::TStringList
   if (lines.empty()) throw kestrin::EListError(0);  // the header line is fetched, though unused
   const std::string progressText = "Loading " + path;
   const auto maximum = static_cast<int32_t>(lines.size());
-  Items.reserve(Items.size() + lines.size() - 1);
   std::vector<std::string_view> cells;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     SplitText(lines[i], '\t', cells);
