@@ -63,6 +63,11 @@ class TFileHandle {
   int fd_;
 };
 
+bool IsRegularFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
   struct stat info {};
   std::size_t expected = 0;
@@ -184,8 +189,10 @@ void SyncFolderOf(const std::string& target) {
 }  // namespace
 
 void TMemoryStream::LoadFromFile(const std::string& path) {
-  const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) throw kestrin::EFOpenError(path);
+  // Non-blocking, and regular files only: a pipe would hang the caller and a device such as
+  // /dev/zero would grow the buffer without end.
+  const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.Get() < 0 || !IsRegularFile(file.Get())) throw kestrin::EFOpenError(path);
   std::vector<std::uint8_t> bytes;
   if (!ReadAll(file.Get(), bytes)) throw kestrin::EFOpenError(path);
   bytes_.swap(bytes);

@@ -1,4 +1,6 @@
 // The unit data file: its byte layout, loading, saving and the handling of damaged files.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -321,20 +323,26 @@ TEST(ZvkFileLoad, LoadZvkFileReturnsTheLoadedObject) {
   EXPECT_EQ(Describe(*file), Describe(expected));
 }
 
-TEST(ZvkFileLoad, MissingFileRaisesOpenErrorAndChangesNothing) {
+// A missing file, a folder, a pipe with no writer (which would block a plain read) and a device
+// without end (which would grow the buffer for ever) are all files that cannot be opened.
+TEST(ZvkFileLoad, WhatIsNotARegularFileRaisesOpenErrorAndChangesNothing) {
   const TScratchDir dir;
-  const std::string path = dir.Path("missing.zvk");
-  TZvkFile file;
-  LoadBytes(file, kExample);
-  const std::string before = Describe(file);
-  try {
-    file.LoadFile(path);
-    FAIL() << "no error";
-  } catch (const kestrin::EFOpenError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+  const std::string pipe = dir.Path("pipe.zvk");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path :
+       {dir.Path("missing.zvk"), dir.Path(""), pipe, std::string("/dev/zero")}) {
+    TZvkFile file;
+    LoadBytes(file, kExample);
+    const std::string before = Describe(file);
+    try {
+      file.LoadFile(path);
+      ADD_FAILURE() << "no error for " << path;
+    } catch (const kestrin::EFOpenError& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+    }
+    EXPECT_EQ(Describe(file), before) << path;
+    EXPECT_THROW(LoadZvkFile(path), kestrin::EFOpenError) << path;
   }
-  EXPECT_EQ(Describe(file), before);
-  EXPECT_THROW(LoadZvkFile(path), kestrin::EFOpenError);
 }
 
 // ---- round trip ----
