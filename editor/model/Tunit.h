@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "StringHash.h"
@@ -100,7 +99,26 @@ class TUnitList {
   auto end() const { return units_.end(); }
 
  private:
+  // One slot of the FindUnit table: the first unit of a BaseId, with the hash of that BaseId so
+  // that a probe passing other ids never has to reach their units.
+  struct TFirstUnit {
+    uint32_t Hash = 0;
+    TUnit* Unit = nullptr;  // null = free slot
+  };
+
+  std::size_t HomeSlot(uint32_t hash) const;
+  // The slot holding the first unit of id, or the free slot where it would go.
+  std::size_t SlotOf(std::string_view id, uint32_t hash) const;
+  void IndexFirst(TUnit* unit);
+  void GrowIndex();
+  // Empties a slot, moving later entries of its run back so that every probe still finds them.
+  void Unindex(std::size_t slot);
+
   std::vector<std::unique_ptr<TUnit>> units_;
   std::vector<std::unique_ptr<TUnit>> removed_;
-  std::unordered_map<std::string, TUnit*, TransparentStringHash, std::equal_to<>> firstByBaseId_;
+  // Open addressing with linear probing, at most half full: loading a large game asks for a
+  // unit by id once per txt section and slk row, and a node-based map costs a cache miss for
+  // every node it visits.
+  std::vector<TFirstUnit> firstByBaseId_;
+  std::size_t indexedUnits_ = 0;
 };

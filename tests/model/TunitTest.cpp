@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "Errors.h"
@@ -166,6 +167,30 @@ TEST(TUnitList, FindUnitFollowsDeletes) {
 
   units.Add(MakeUnit("hfoo"));
   EXPECT_EQ(units.FindUnit("hfoo"), units.Items(2));
+}
+
+// The lookup must agree with a scan in list order through growth, collisions, and deletes of
+// units that are first of their BaseId, with and without a later unit to take over.
+TEST(TUnitList, FindUnitAgreesWithAScanThroughManyAddsAndDeletes) {
+  TUnitList units;
+  std::mt19937 random(7);
+  constexpr unsigned kIds = 200;
+  auto idOf = [](unsigned n) { return "u" + std::to_string(n % kIds); };
+  auto scan = [&units](const std::string& id) -> TUnit* {
+    for (const auto& unit : units)
+      if (unit && unit->BaseId == id) return unit.get();
+    return nullptr;
+  };
+  for (int round = 1; round <= 2000; ++round) {
+    if (units.Count() > 0 && random() % 3 == 0)
+      units.Delete(static_cast<int>(random() % static_cast<unsigned>(units.Count())));
+    else
+      units.Add(MakeUnit(idOf(random())));
+    if (round % 100 != 0) continue;
+    for (unsigned n = 0; n < kIds; ++n)
+      ASSERT_EQ(units.FindUnit(idOf(n)), scan(idOf(n))) << "round " << round << ", " << idOf(n);
+  }
+  units.ReleaseRemoved();
 }
 
 // The tree and the selection may still point at a unit after it left the list.
