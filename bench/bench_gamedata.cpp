@@ -106,9 +106,14 @@ double CpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
 // What one load in a child process measured of itself.
 struct TChildLoad {
   double cpuSeconds = 0;
+  double userSeconds = 0;  // of which in the program itself, the rest in the kernel
   int64_t freshPages = 0;  // minor page faults during the load
   int64_t peakBytes = 0;   // the child's peak resident size
   int64_t properties = 0;
@@ -137,6 +142,7 @@ bool LoadInChild(const std::string& folder, TChildLoad& result) {
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
     load.freshPages = after.ru_minflt - before.ru_minflt;
+    load.userSeconds = Seconds(after.ru_utime) - Seconds(before.ru_utime);
     load.peakBytes = static_cast<int64_t>(after.ru_maxrss) * 1024;
     for (const auto& unit : units) load.properties += static_cast<int64_t>(unit->Properties.size());
     const bool sent = ::write(channel[1], &load, sizeof load) == static_cast<ssize_t>(sizeof load);
@@ -157,6 +163,7 @@ void BM_LoadGameData(benchmark::State& state) {
   const std::string& folder = DataFolder(static_cast<int>(state.range(0)));
   TChildLoad load;
   double pages = 0;
+  double user = 0;
   int64_t peak = 0;
   for (auto _ : state) {
     if (!LoadInChild(folder, load)) {
@@ -165,11 +172,13 @@ void BM_LoadGameData(benchmark::State& state) {
     }
     state.SetIterationTime(load.cpuSeconds);
     pages += static_cast<double>(load.freshPages);
+    user += load.userSeconds;
     peak = std::max(peak, load.peakBytes);
   }
   state.counters["properties"] = static_cast<double>(load.properties);
   state.counters["fresh_pages"] = benchmark::Counter(pages, benchmark::Counter::kAvgIterations);
   state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["user_ms"] = benchmark::Counter(user * 1e3, benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(state.iterations() * FolderBytes(folder));
   state.SetItemsProcessed(state.iterations() * load.properties);
 }

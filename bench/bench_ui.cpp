@@ -105,9 +105,22 @@ void BM_SelectUnit(benchmark::State& state) {
   }
 }
 
+// One report of the loading window with the text it already shows, as a Data.ini "Count" far
+// beyond its numbered keys makes, once per missing key.
+void BM_LoadingWindowReport(benchmark::State& state) {
+  TFRM_Load& load = CreateLoadForm();
+  load.show();
+  const std::string text = "Loading /opt/kestrin/Data/";
+  for (auto _ : state) load.SetProgress(text, 0, 0);
+  load.hide();
+  state.SetItemsProcessed(state.iterations());
+}
+
 void RegisterAll() {
   benchmark::RegisterBenchmark("BM_StartUp", BM_StartUp)
       ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("BM_LoadingWindowReport", BM_LoadingWindowReport)
       ->MeasureProcessCPUTime();
   // Grouped by size, so that each game is loaded once.
   for (const int units : {1000, 10000, 50000}) {

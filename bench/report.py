@@ -40,7 +40,11 @@ class Suites:
                 for b in json.load(f)["benchmarks"]:
                     if b.get("aggregate_name", "median") != "median":
                         continue
-                    name = re.sub(r"(/process_time|/real_time)?(_median)?$", "", b["name"])
+                    name = re.sub(r"(/process_time|/real_time|/manual_time)?(_median)?$", "",
+                                  b["name"])
+                    # A manual time is the CPU time that the benchmark measured itself.
+                    if "/manual_time" in b["name"]:
+                        b = dict(b, cpu_time=b["real_time"])
                     self.results[name] = b
 
     def has(self, name):
@@ -132,33 +136,37 @@ def main():
     def row(what, value, unit, target="", status=""):
         rows.append((what, value, unit, target, status))
 
-    print("\n## Game data loading, F = 250 (CPU ms, median)\n")
-    print("| U | data on disk | load (benchmark) | fresh pages/load | load (own process) | "
-          "peak memory | peak / data | INI parse only | python configparser |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("\n## Game data loading, F = 250 (CPU ms, median; each load in a fresh process)\n")
+    print("| U | data on disk | load | of which in the program | fresh pages | peak memory | "
+          "peak / data | load, driver | INI parsing only | python configparser |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for u in UNITS:
         size = folder_bytes(data[u])
-        warm = suites.cpu_ms(f"BM_LoadGameData/{u}")
-        pages = suites.field(f"BM_LoadGameData/{u}", "fresh_pages")
-        parse = suites.cpu_ms(f"BM_ParseIniFiles/{u}")
-        py = python.get(u, float("nan"))
-        print(f"| {u:,} | {size / 1e6:.1f} MB | {fmt(warm)} | {fmt(pages, 0)} | {fmt(cold[u][0])} | "
-              f"{cold[u][1] / 1e6:,.0f} MB | {cold[u][1] / size:.1f}x | {fmt(parse)} | {fmt(py)} |")
+        name = f"BM_LoadGameData/{u}"
+        peak = suites.field(name, "peak_MB") * 1e6
+        print(f"| {u:,} | {size / 1e6:.1f} MB | {fmt(suites.cpu_ms(name))} | "
+              f"{fmt(suites.field(name, 'user_ms'))} | {fmt(suites.field(name, 'fresh_pages'), 0)} | "
+              f"{peak / 1e6:,.0f} MB | {peak / size:.1f}x | {fmt(cold[u][0])} | "
+              f"{fmt(suites.cpu_ms(f'BM_ParseIniFiles/{u}'))} | {fmt(python.get(u, float('nan')))} |")
 
-    warm1, warm50 = suites.cpu_ms("BM_LoadGameData/1000"), suites.cpu_ms("BM_LoadGameData/50000")
-    row("python configparser / game data load, U = 1,000 (benchmark)", python[1000] / warm1, "x",
-        ">= 20", verdict(python[1000] / warm1 >= 20))
-    row("python configparser / game data load, U = 1,000 (own process)", python[1000] / cold[1000][0],
+    load1, load50 = suites.cpu_ms("BM_LoadGameData/1000"), suites.cpu_ms("BM_LoadGameData/50000")
+    user1 = suites.field("BM_LoadGameData/1000", "user_ms")
+    user50 = suites.field("BM_LoadGameData/50000", "user_ms")
+    row("python configparser / game data load, U = 1,000", python[1000] / load1, "x", ">= 20",
+        verdict(python[1000] / load1 >= 20))
+    row("python configparser / game data load, U = 1,000 (driver)", python[1000] / cold[1000][0],
         "x", ">= 20", verdict(python[1000] / cold[1000][0] >= 20))
     row("python configparser / INI parsing only, U = 1,000", python[1000] /
         suites.cpu_ms("BM_ParseIniFiles/1000"), "x")
-    row("load U = 50,000 / U = 1,000 (benchmark)", warm50 / warm1, "x", "<= 60",
-        verdict(warm50 / warm1 <= 60))
-    row("load U = 50,000 / U = 1,000 (own process)", cold[50000][0] / cold[1000][0], "x", "<= 60",
+    row("load U = 50,000 / U = 1,000", load50 / load1, "x", "<= 60", verdict(load50 / load1 <= 60))
+    row("load U = 50,000 / U = 1,000 (driver)", cold[50000][0] / cold[1000][0], "x", "<= 60",
         verdict(cold[50000][0] / cold[1000][0] <= 60))
+    row("  the same, time in the program only", user50 / user1, "x")
     size50 = folder_bytes(data[50000])
-    row("peak memory of loading U = 50,000 / data on disk", cold[50000][1] / size50, "x", "< 3",
-        verdict(cold[50000][1] / size50 < 3))
+    peak50 = suites.field("BM_LoadGameData/50000", "peak_MB") * 1e6
+    row("peak memory of loading U = 50,000 / data on disk", peak50 / size50, "x", "< 3",
+        verdict(peak50 / size50 < 3))
+    row("  the same, driver under its own measure", cold[50000][1] / size50, "x")
     for kind in ("Open", "Save"):
         small, large = suites.cpu_ms(f"BM_{kind}/2000"), suites.cpu_ms(f"BM_{kind}/20000")
         row(f"{kind} 20,000 entries on 20,000 units / 2,000 on 2,000", large / small, "x", "<= 12",
@@ -194,28 +202,29 @@ def main():
         print(f"| {what} | {fmt(value, 2)}{unit} | {target} | {status} |")
 
     if args.plot:
-        plot(args.plot, suites, cold)
+        plot(args.plot, suites)
 
 
-def plot(path, suites, cold):
+def plot(path, suites):
     table = path + ".dat"
     with open(table, "w") as f:
-        f.write("# U  benchmark_ms  own_process_ms  linear_from_1000_ms\n")
+        f.write("# U  load_ms  program_ms  linear_from_1000_ms\n")
         base = suites.cpu_ms("BM_LoadGameData/1000")
         for u in UNITS:
-            f.write(f"{u} {suites.cpu_ms(f'BM_LoadGameData/{u}'):.2f} {cold[u][0]:.2f} "
+            name = f"BM_LoadGameData/{u}"
+            f.write(f"{u} {suites.cpu_ms(name):.2f} {suites.field(name, 'user_ms'):.2f} "
                     f"{base * u / 1000:.2f}\n")
     script = f"""
 set terminal pngcairo size 800,500 font 'sans,10'
 set output '{path}'
-set title 'Game data loading, 250 fields per unit (CPU time, median)'
+set title 'Game data loading, 250 fields per unit (CPU time of one load in a fresh process, median)'
 set xlabel 'units (U)'
 set ylabel 'seconds'
 set key top left
 set grid
 set format x '%.0s%c'
-plot '{table}' using 1:($2/1000) with linespoints lw 2 pt 7 title 'in a running process (benchmark)', \\
-     '' using 1:($3/1000) with linespoints lw 2 pt 5 title 'one load in a fresh process', \\
+plot '{table}' using 1:($2/1000) with linespoints lw 2 pt 7 title 'load', \\
+     '' using 1:($3/1000) with linespoints lw 2 pt 5 title 'of which in the program (the rest in the kernel)', \\
      '' using 1:($4/1000) with lines dt 2 lc rgb 'gray40' title 'linear growth from U = 1,000'
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
