@@ -193,7 +193,7 @@ def main():
                                                         else 0)):
         if name.startswith(("BM_LoadGameData", "BM_ParseIniFiles")) or name.endswith(("_BigO", "_RMS")):
             continue
-        print(f"| {name} | {fmt(suites.cpu_ms(name), 3)} | {fmt(suites.real_ms(name), 3)} |")
+        print(f"| {name} | {suites.cpu_ms(name):.4g} | {suites.real_ms(name):.4g} |")
 
     print("\n## Targets\n")
     print("| figure | value | target | |")
