@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchFolder.h"
 #include "EditorRules.h"
 #include "GameData.h"
 #include "GenData.h"
@@ -162,20 +163,7 @@ class TGame {
   std::string ZvkPath;
 
  private:
-  // Removed when the program ends.
-  static const std::filesystem::path& Folder() {
-    struct TFolder {
-      std::filesystem::path path =
-          std::filesystem::temp_directory_path() / ("bench_exchange-" + std::to_string(::getpid()));
-      TFolder() { std::filesystem::create_directories(path); }
-      ~TFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-      }
-    };
-    static const TFolder folder;
-    return folder.path;
-  }
+  static const std::filesystem::path& Folder() { return BenchFolder("bench_exchange"); }
 };
 
 TGame& GameOf(int units) {

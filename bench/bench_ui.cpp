@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchFolder.h"
 #include "Conversions.h"
 #include "GenData.h"
 #include "LoadForm.h"
@@ -18,19 +19,8 @@
 
 namespace {
 
-// Removed when the program ends.
 const std::filesystem::path& Folder() {
-  struct TFolder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("bench_ui-" + std::to_string(::getpid()));
-    TFolder() { std::filesystem::create_directories(path); }
-    ~TFolder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  };
-  static const TFolder folder;
-  return folder.path;
+  return BenchFolder("bench_ui");
 }
 
 // The main window shown on a gendata folder of U units; one at a time, since a large game holds

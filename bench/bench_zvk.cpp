@@ -12,23 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "ZvkFile.h"
 
 namespace {
 
-// A folder for the benchmark's files, removed when the program ends.
 const std::filesystem::path& Folder() {
-  struct TFolder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("bench_zvk-" + std::to_string(::getpid()));
-    TFolder() { std::filesystem::create_directories(path); }
-    ~TFolder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  };
-  static const TFolder folder;
-  return folder.path;
+  return BenchFolder("bench_zvk");
 }
 
 // One unit shaped like a map's: 20 modifications, mostly numbers, one in four a text of a unit's
