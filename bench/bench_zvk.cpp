@@ -125,6 +125,21 @@ void BM_LoadFromStream(benchmark::State& state) {
   Report(state, stream.Size());
 }
 
+// What the tree of a loaded file costs to take down again, the other half of every load.
+void BM_FreeLoaded(benchmark::State& state) {
+  TMemoryStream stream;
+  stream.LoadFromFile(SampleFile(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    state.PauseTiming();
+    stream.Seek(0);
+    auto file = std::make_unique<TZvkFile>();
+    file->LoadFromStream(stream);
+    state.ResumeTiming();
+    file.reset();
+  }
+  Report(state, stream.Size());
+}
+
 void BM_ReadRaw(benchmark::State& state) {
   const std::string& path = SampleFile(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(ReadRaw(path));
@@ -163,6 +178,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_LoadFile)->Apply(Sizes);
 BENCHMARK(BM_LoadFromStream)->Apply(Sizes);
+BENCHMARK(BM_FreeLoaded)->Apply(Sizes);
 BENCHMARK(BM_ReadRaw)->Apply(Sizes);
 BENCHMARK(BM_SaveFile)->Apply(Sizes);
 BENCHMARK(BM_SaveToStream)->Apply(Sizes);

@@ -4,8 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 #include "Errors.h"
 #include "Format.h"
@@ -14,8 +13,56 @@
 // Records are copied between the file and the fields as they lie in memory.
 static_assert(std::endian::native == std::endian::little, "Zvk files are little-endian");
 
-using zvk_internal::CheckRecordsFit;
-using zvk_internal::ReadValue;
+using zvk_internal::TParamsBlock;
+using zvk_internal::TRecordCursor;
+
+namespace zvk_internal {
+
+// size rounded up to the alignment of what operator new returns.
+constexpr std::size_t RoundUp(std::size_t size) {
+  constexpr std::size_t step = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+  return (size + step - 1) / step * step;
+}
+
+// The block that one entry's modifications are loaded into: a head, then a slot per
+// modification, each an object and its link (see TUnitParams). The load holds a reference of its
+// own besides one per slot, and gives back its own and those of the slots it left empty when it
+// ends; so a load that fails half-way frees the block with the last object it made, or at its end
+// if it made none.
+class TParamsBlock {
+ public:
+  explicit TParamsBlock(std::size_t count)
+      : memory_(static_cast<char*>(::operator new(kHeadSize + count * kSlotSize))), count_(count) {
+    block_ = ::new (memory_) TUnitParams::TBlock{count + 1};
+  }
+  ~TParamsBlock() {
+    const std::size_t held = count_ - used_ + 1;
+    if (block_->Live.fetch_sub(held, std::memory_order_acq_rel) != held) return;
+    block_->~TBlock();
+    ::operator delete(memory_);
+  }
+  TParamsBlock(const TParamsBlock&) = delete;
+  TParamsBlock& operator=(const TParamsBlock&) = delete;
+
+  // A new modification in the next free slot; there must be one.
+  TUnitParams* Make() {
+    void* slot = memory_ + kHeadSize + used_++ * kSlotSize;
+    return new (TUnitParams::TBlockSlot{slot, block_}) TUnitParams;
+  }
+
+ private:
+  static_assert(alignof(TUnitParams) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static constexpr std::size_t kHeadSize = RoundUp(sizeof(TUnitParams::TBlock));
+  static constexpr std::size_t kSlotSize =
+      RoundUp(TUnitParams::LinkOffset(sizeof(TUnitParams)) + sizeof(TUnitParams::TBlock*));
+
+  char* memory_;
+  TUnitParams::TBlock* block_;
+  std::size_t count_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace zvk_internal
 
 namespace {
 
@@ -25,28 +72,19 @@ enum : int32_t { kIntegerValue = 0, kRealValue = 1, kUnsignedRealValue = 2, kTex
 constexpr std::size_t kMinEntrySize = 12;
 constexpr std::size_t kMinParamsSize = 12;
 
-// The id's bytes up to the first zero byte, at most four.
+// The id's bytes up to the first zero byte, at most four. Ids are almost always four letters, so
+// the bytes go over whole and only a zero byte among them costs a step more.
 void IdToText(uint32_t id, char (&text)[5]) {
-  char bytes[4];
-  std::memcpy(bytes, &id, sizeof bytes);
-  std::memset(text, 0, sizeof text);
-  for (std::size_t i = 0; i < sizeof bytes && bytes[i] != 0; ++i) text[i] = bytes[i];
+  // The lowest set bit of found marks the first zero byte; later bits can be false alarms.
+  const uint32_t found = (id - 0x01010101u) & ~id & 0x80808080u;
+  if (found != 0) id &= (uint32_t{1} << (std::countr_zero(found) & ~7)) - 1;
+  std::memcpy(text, &id, 4);
+  text[4] = 0;
 }
 
 template <class T>
 void WriteValue(TMemoryStream& stream, const T& value) {
   stream.Write(&value, sizeof value);
-}
-
-// Moves items read into fresh objects to the end of list. Room is made first, so once this
-// starts appending nothing can fail half-way.
-template <class T>
-void AppendAll(TTypedList<T>& list, std::vector<std::unique_ptr<T>>& items) {
-  if (items.size() > static_cast<std::size_t>(INT_MAX - list.Count()))
-    throw std::length_error("too many items for one list");
-  list.Reserve(list.Count() + static_cast<int>(items.size()));
-  for (auto& item : items) list.Add(item.release());
-  items.clear();
 }
 
 std::size_t ValueSize(const TUnitParams& params) {
@@ -71,15 +109,112 @@ std::size_t SavedSize(const TTypedList<TUnitEntry>& entries) {
   return size;
 }
 
-// Reads count entries of one table into fresh objects.
-void ReadEntries(TMemoryStream& stream, int32_t count, bool custom,
-                 std::vector<std::unique_ptr<TUnitEntry>>& read) {
-  CheckRecordsFit(stream, count, kMinEntrySize, custom ? "custom unit entries" : "unit entries");
-  if (count > 0) read.reserve(read.size() + static_cast<std::size_t>(count));
+// One modification as the file holds it; text points into the stream's buffer.
+struct TParamsRecord {
+  uint32_t modId = 0;
+  int32_t varType = 0;
+  int32_t intValue = 0;
+  float realValue = 0;
+  std::string_view text;
+  uint32_t trailer = 0;
+};
+
+void ReadParamsRecord(TRecordCursor& cursor, TParamsRecord& record) {
+  record.modId = cursor.Read<uint32_t>("a modification's id");
+  record.varType = cursor.Read<int32_t>("a modification's type code");
+  switch (record.varType) {
+    case kIntegerValue:
+      record.intValue = cursor.Read<int32_t>("an integer value");
+      break;
+    case kRealValue:
+    case kUnsignedRealValue:
+      record.realValue = cursor.Read<float>("a real value");
+      break;
+    case kTextValue:
+      record.text = cursor.ReadZeroTerminated("a text value");
+      break;
+    default:  // no value bytes: the trailer follows the type code
+      break;
+  }
+  record.trailer = cursor.Read<uint32_t>("a modification's trailer");
+}
+
+// Sets the fields that the record holds; a value of another type than the record's stays as it
+// was. Only the text can fail (no memory), and it goes first, so that a failure changes nothing.
+void ApplyRecord(const TParamsRecord& record, TUnitParams& params) {
+  switch (record.varType) {
+    case kIntegerValue:
+      params.IntValue = record.intValue;
+      break;
+    case kRealValue:
+    case kUnsignedRealValue:
+      params.RealValue = record.realValue;
+      break;
+    case kTextValue:
+      params.StringValue.assign(record.text);
+      break;
+    default:
+      break;
+  }
+  params.ModId = record.modId;
+  IdToText(record.modId, params.ModIdText);
+  params.VarType = record.varType;
+  params.Trailer = record.trailer;
+}
+
+// Removes the items after the first count from an owning list, the last first.
+template <class T>
+void TruncateList(TTypedList<T>& list, int count) {
+  while (list.Count() > count) list.Delete(list.Count() - 1);
+}
+
+// Reads one entry's record and appends its modifications to entry.Params; the ids and the count
+// are set once all of it has been read. On any error entry is left as it was.
+void ReadEntry(TRecordCursor& source, TUnitEntry& entry) {
+  // A copy of its own, which the compiler can keep in registers: the caller's could be changed by
+  // any write through a char pointer, such as those of the id texts.
+  TRecordCursor cursor = source;
+  const auto standardId = cursor.Read<uint32_t>("a unit's standard id");
+  const auto newId = cursor.Read<uint32_t>("a unit's new id");
+  const auto modCount = cursor.Read<int32_t>("a unit's modification count");
+  cursor.CheckRecordsFit(modCount, kMinParamsSize, "modifications");
+  const int before = entry.Params.Count();
+  if (modCount > 0) {
+    if (modCount > INT_MAX - before) throw std::length_error("too many modifications for a unit");
+    entry.Params.Reserve(before + modCount);
+    TParamsBlock block(static_cast<std::size_t>(modCount));
+    try {
+      TParamsRecord record;
+      for (int32_t i = 0; i < modCount; ++i) {
+        ReadParamsRecord(cursor, record);
+        TUnitParams* params = block.Make();
+        entry.Params.Add(params);  // room is reserved: this cannot fail
+        ApplyRecord(record, *params);
+      }
+    } catch (...) {
+      TruncateList(entry.Params, before);
+      throw;
+    }
+  }
+  source = cursor;
+  entry.StandardId = standardId;
+  IdToText(standardId, entry.StandardIdText);
+  entry.NewId = newId;
+  IdToText(newId, entry.NewIdText);
+  entry.ModCount = modCount;
+}
+
+// Reads count entries of one table and appends them to entries. On an error the entries appended
+// so far stay in the list: the caller removes all that its load appended.
+void ReadTable(TRecordCursor& cursor, int32_t count, bool custom, TTypedList<TUnitEntry>& entries) {
+  cursor.CheckRecordsFit(count, kMinEntrySize, custom ? "custom unit entries" : "unit entries");
+  if (count <= 0) return;
+  if (count > INT_MAX - entries.Count()) throw std::length_error("too many unit entries");
+  entries.Reserve(entries.Count() + count);
   for (int32_t i = 0; i < count; ++i) {
-    auto entry = std::make_unique<TUnitEntry>(custom);
-    entry->LoadProperties(stream);
-    read.push_back(std::move(entry));
+    auto* entry = new TUnitEntry(custom);
+    entries.Add(entry);  // room is reserved: this cannot fail
+    ReadEntry(cursor, *entry);
   }
 }
 
@@ -88,34 +223,11 @@ void ReadEntries(TMemoryStream& stream, int32_t count, bool custom,
 // ---- TUnitParams ----
 
 void TUnitParams::LoadProperty(TMemoryStream& stream) {
-  const auto modId = ReadValue<uint32_t>(stream, "a modification's id");
-  const auto varType = ReadValue<int32_t>(stream, "a modification's type code");
-  int32_t intValue = IntValue;
-  float realValue = RealValue;
-  std::string stringValue;
-  switch (varType) {
-    case kIntegerValue:
-      intValue = ReadValue<int32_t>(stream, "an integer value");
-      break;
-    case kRealValue:
-    case kUnsignedRealValue:
-      realValue = ReadValue<float>(stream, "a real value");
-      break;
-    case kTextValue:
-      stringValue = LoadStringA(stream);
-      break;
-    default:  // no value bytes: the trailer follows the type code
-      break;
-  }
-  const auto trailer = ReadValue<uint32_t>(stream, "a modification's trailer");
-
-  ModId = modId;
-  IdToText(modId, ModIdText);
-  VarType = varType;
-  IntValue = intValue;
-  RealValue = realValue;
-  if (varType == kTextValue) StringValue = std::move(stringValue);
-  Trailer = trailer;
+  TRecordCursor cursor(stream);
+  TParamsRecord record;
+  ReadParamsRecord(cursor, record);
+  ApplyRecord(record, *this);
+  cursor.Commit(stream);
 }
 
 void TUnitParams::SaveProperty(TMemoryStream& stream) const {
@@ -139,7 +251,10 @@ void TUnitParams::SaveProperty(TMemoryStream& stream) const {
 }
 
 std::string TUnitParams::LoadStringA(TMemoryStream& stream) {
-  return zvk_internal::ReadZeroTerminated(stream, "a text value");
+  TRecordCursor cursor(stream);
+  std::string text(cursor.ReadZeroTerminated("a text value"));
+  cursor.Commit(stream);
+  return text;
 }
 
 void TUnitParams::WriteString(TMemoryStream& stream, const std::string& text) const {
@@ -159,24 +274,9 @@ TUnitEntry::TUnitEntry(bool custom) : IsCustom(custom) {}
 TUnitEntry::~TUnitEntry() = default;
 
 void TUnitEntry::LoadProperties(TMemoryStream& stream) {
-  const auto standardId = ReadValue<uint32_t>(stream, "a unit's standard id");
-  const auto newId = ReadValue<uint32_t>(stream, "a unit's new id");
-  const auto modCount = ReadValue<int32_t>(stream, "a unit's modification count");
-  CheckRecordsFit(stream, modCount, kMinParamsSize, "modifications");
-  std::vector<std::unique_ptr<TUnitParams>> read;
-  if (modCount > 0) read.reserve(static_cast<std::size_t>(modCount));
-  for (int32_t i = 0; i < modCount; ++i) {
-    auto params = std::make_unique<TUnitParams>();
-    params->LoadProperty(stream);
-    read.push_back(std::move(params));
-  }
-
-  AppendAll(Params, read);
-  StandardId = standardId;
-  IdToText(standardId, StandardIdText);
-  NewId = newId;
-  IdToText(newId, NewIdText);
-  ModCount = modCount;
+  TRecordCursor cursor(stream);
+  ReadEntry(cursor, *this);
+  cursor.Commit(stream);
 }
 
 void TUnitEntry::SaveUnit(TMemoryStream& stream) {
@@ -200,16 +300,26 @@ void TZvkFile::LoadFile(const std::string& path) {
 }
 
 void TZvkFile::LoadFromStream(TMemoryStream& stream) {
-  const auto version = ReadValue<int32_t>(stream, "the version");
-  const auto standardCount = ReadValue<int32_t>(stream, "the standard-table count");
-  std::vector<std::unique_ptr<TUnitEntry>> read;
-  ReadEntries(stream, standardCount, false, read);
-  const auto customCount = ReadValue<int32_t>(stream, "the custom-table count");
-  // Every custom entry is read, whatever the count: skipping large tables would lose every custom
-  // unit of such a file on its next save.
-  ReadEntries(stream, customCount, true, read);
-
-  AppendAll(Entries, read);
+  TRecordCursor cursor(stream);
+  const int before = Entries.Count();
+  int32_t version = 0;
+  int32_t standardCount = 0;
+  int32_t customCount = 0;
+  // The entries go straight into the list as they are read, so that nothing is built twice; an
+  // error takes back every one of them.
+  try {
+    version = cursor.Read<int32_t>("the version");
+    standardCount = cursor.Read<int32_t>("the standard-table count");
+    ReadTable(cursor, standardCount, false, Entries);
+    customCount = cursor.Read<int32_t>("the custom-table count");
+    // Every custom entry is read, whatever the count: skipping large tables would lose every
+    // custom unit of such a file on its next save.
+    ReadTable(cursor, customCount, true, Entries);
+  } catch (...) {
+    TruncateList(Entries, before);
+    throw;
+  }
+  cursor.Commit(stream);
   Version = version;
   StandardCount = standardCount;
   CustomCount = customCount;
