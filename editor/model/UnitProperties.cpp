@@ -171,6 +171,7 @@ void TPropertyList::DropEditedValue(TRecord& record) {
   const std::string_view text = TextAt(record.Value);
   garbage_ += static_cast<std::size_t>(text.data() + text.size() - (texts_.data() + record.Value));
   record.Value = record.Standard;
+  --modified_;
 }
 
 void TPropertyList::SetValue(std::size_t position, std::string_view value) {
@@ -181,6 +182,7 @@ void TPropertyList::SetValue(std::size_t position, std::string_view value) {
   const uint32_t edited = standard ? record.Standard : AppendText(value);
   DropEditedValue(record);
   record.Value = edited;
+  if (!standard) ++modified_;
   CompactWhenWasteful();
 }
 
@@ -188,13 +190,8 @@ bool TPropertyList::IsModified(std::size_t position) const {
   return records_[position].Value != records_[position].Standard;
 }
 
-bool TPropertyList::AnyModified() const {
-  for (const TRecord& record : records_)
-    if (record.Value != record.Standard) return true;
-  return false;
-}
-
 void TPropertyList::ResetAll() {
+  if (modified_ == 0) return;  // Open resets every unit, and most were never changed
   for (TRecord& record : records_) DropEditedValue(record);
   CompactWhenWasteful();
 }

@@ -76,7 +76,7 @@ class TPropertyList {
   // Sets the current value of the property at position.
   void SetValue(std::size_t position, std::string_view value);
   bool IsModified(std::size_t position) const;
-  bool AnyModified() const;
+  bool AnyModified() const { return modified_ != 0; }
   // Sets every current value back to its standard value.
   void ResetAll();
 
@@ -125,6 +125,9 @@ class TPropertyList {
   // behind until the garbage is worth a rewrite.
   TTextBuffer texts_;
   std::size_t garbage_ = 0;  // bytes of texts_ that no record refers to
+  // Records whose value differs from their standard: the tree asks every unit whether it is
+  // modified each time it is rebuilt.
+  std::size_t modified_ = 0;
 
   // Open addressing over field ids, holding first positions + 1 (0 = empty slot), with room for
   // every record. Built at the first lookup, as loading adds every property before it asks for
