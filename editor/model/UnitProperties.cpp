@@ -164,6 +164,7 @@ void TPropertyList::Add(std::string_view id, std::string_view value) {
   const uint32_t fieldId = FieldIds().Intern(id);
   const uint32_t offset = AppendText(value);
   records_.push_back({fieldId, offset, offset});
+  standardEnd_ = static_cast<uint32_t>(texts_.size());
 }
 
 void TPropertyList::DropEditedValue(TRecord& record) {
@@ -197,19 +198,30 @@ void TPropertyList::ResetAll() {
 }
 
 void TPropertyList::CompactWhenWasteful() {
+  // Once no value is edited, everything after the last standard text is garbage: dropping it
+  // makes the next edits reuse the room, so opening one file after another does not grow a unit.
+  if (modified_ == 0 && texts_.size() > standardEnd_) {
+    garbage_ -= texts_.size() - standardEnd_;
+    texts_.Truncate(standardEnd_);
+  }
   if (garbage_ < kGarbageWorthRewriting || garbage_ * 2 < texts_.size()) return;
   TPropertyList compact;
   compact.texts_.reserve(texts_.size() - garbage_);
   std::vector<TRecord> records = records_;
+  // The standard texts first, so that the edited ones again lie after all of them.
   for (TRecord& record : records) {
-    const bool edited = record.Value != record.Standard;
-    const uint32_t value = edited ? compact.AppendText(TextAt(record.Value)) : 0;
-    record.Standard = compact.AppendText(TextAt(record.Standard));
-    record.Value = edited ? value : record.Standard;
+    const uint32_t standard = compact.AppendText(TextAt(record.Standard));
+    if (record.Value == record.Standard) record.Value = standard;
+    record.Standard = standard;
   }
+  const auto standardEnd = static_cast<uint32_t>(compact.texts_.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (records_[i].Value != records_[i].Standard)
+      records[i].Value = compact.AppendText(TextAt(records_[i].Value));
   // Only now is anything changed, so a failed allocation leaves the list as it was.
   texts_.swap(compact.texts_);
   records_.swap(records);
+  standardEnd_ = standardEnd;
   garbage_ = 0;
 }
 

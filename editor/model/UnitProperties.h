@@ -111,6 +111,7 @@ class TPropertyList {
     // actually written.
     char* RoomAtEnd(std::size_t room);
     void Commit(std::size_t written) { size_ += static_cast<uint32_t>(written); }
+    void Truncate(std::size_t size) { size_ = static_cast<uint32_t>(size); }
     void swap(TTextBuffer& other) noexcept;
 
    private:
@@ -124,7 +125,8 @@ class TPropertyList {
   // bytes. Standard texts never change; an edited value is appended and its old text left
   // behind until the garbage is worth a rewrite.
   TTextBuffer texts_;
-  std::size_t garbage_ = 0;  // bytes of texts_ that no record refers to
+  std::size_t garbage_ = 0;   // bytes of texts_ that no record refers to
+  uint32_t standardEnd_ = 0;  // where the last standard text ends
   // Records whose value differs from their standard: the tree asks every unit whether it is
   // modified each time it is rebuilt.
   std::size_t modified_ = 0;
