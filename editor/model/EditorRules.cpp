@@ -41,7 +41,7 @@ TRaceNode RaceNodeOf(std::string_view race) {
 }
 
 std::string UnitLabel(const TUnit& unit) {
-  return unit.GetValue("unam") + " (" + unit.OwnId() + ")";
+  return kestrin::Format("%s (%s)", unit.GetValue("unam"), unit.OwnId());
 }
 
 TCellColour ChooseCellColour(int col, int row, const TLVUnit* descriptor, std::string_view text,
@@ -72,7 +72,8 @@ std::unique_ptr<TUnit> CreateCustomUnit(const TUnit& source, const std::string& 
   unit->BaseId = source.BaseId;
   unit->CustomId = customId;
   unit->IsCustom = true;
-  for (const TUnitProperty& property : source.Properties) {
+  unit->Properties.reserve(source.Properties.size());
+  for (const TUnitProperty property : source.Properties) {
     unit->AddProperty(property.Id, property.StandardValue);
   }
   unit->Race = source.Race;

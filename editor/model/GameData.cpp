@@ -114,11 +114,13 @@ void LoadListedIniFiles(const kestrin::TIniFile& ini, std::string_view sectionNa
 }
 
 // What the units built from the files that Data.ini lists will take in memory, judged from the
-// size of those files: a property record and its texts take some ten times the bytes of the line
-// or cell they come from. Keys beyond "Count" and files that cannot be read are counted as they
-// are found, since the figure is only a hint for the heap.
+// size of those files: the units take under three times the bytes of the lines and cells they
+// come from, and the step is twice that, because a step that falls short leaves the rest of the
+// build on small fresh pages while one too large costs only address space. Keys beyond "Count"
+// and files that cannot be read are counted as they are found, since the figure is only a hint
+// for the heap.
 std::size_t ExpectedModelBytes(const kestrin::TIniFile& ini, const std::string& dataDir) {
-  constexpr std::uintmax_t kModelBytesPerDataByte = 12;
+  constexpr std::uintmax_t kModelBytesPerDataByte = 6;
   std::uintmax_t dataBytes = 0;
   for (const std::string_view name : {"Units", "txt", "slk"}) {
     const kestrin::TStringList section = ReadSection(ini, name);
@@ -142,10 +144,10 @@ std::size_t RoomForUnit(const TMetaData& catalogue) {
   return fields + fields / 64 + 1;
 }
 
-// A unit that gets more still grows by an eighth rather than doubling: a slot holds three texts,
-// and units come by the ten thousand.
+// A unit that gets more still grows by an eighth rather than doubling: units come by the ten
+// thousand.
 void AddLoadedProperty(TUnit& unit, std::string_view id, std::string_view value) {
-  std::vector<TUnitProperty>& properties = unit.Properties;
+  TPropertyList& properties = unit.Properties;
   if (properties.size() == properties.capacity())
     properties.reserve(properties.capacity() + properties.capacity() / 8 + 1);
   unit.AddProperty(id, value);

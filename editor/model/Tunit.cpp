@@ -8,106 +8,36 @@
 namespace {
 
 // What a field that a unit has no property for reads as.
-const std::string kMissingValue = "0";
+constexpr std::string_view kMissingValue = "0";
 
 constexpr std::size_t kFirstIndexSize = 8;  // a power of two, as every table size
 
-// Spreads the hash over the high bits, which pick the slot (Fibonacci hashing). tableSize is a
-// power of two no larger than 2^32, as positions are 32-bit.
-std::size_t SlotFor(std::string_view id, std::size_t tableSize) {
-  const uint32_t spread = Fnv1a32(id) * 2654435769u;
-  const int slotBits = std::countr_zero(tableSize);
-  return slotBits == 0 ? 0 : static_cast<std::size_t>(spread >> (32 - slotBits));
-}
-
 }  // namespace
 
-void TUnit::AddProperty(std::string_view id, std::string_view value) {
-  TUnitProperty& added = Properties.emplace_back();
-  added.Id = id;
-  added.Value = value;
-  added.StandardValue = value;
+std::optional<TUnitProperty> TUnit::FindProperty(std::string_view id) const {
+  const int64_t position = Properties.FirstPosition(id);
+  if (position < 0) return std::nullopt;
+  return Properties[static_cast<std::size_t>(position)];
 }
 
-std::size_t TUnit::SlotOf(std::string_view id) const {
-  const std::size_t mask = index_.size() - 1;
-  std::size_t slot = SlotFor(id, index_.size());
-  while (index_[slot] != 0 && Properties[index_[slot] - 1].Id != id) slot = (slot + 1) & mask;
-  return slot;
-}
-
-void TUnit::GrowIndex() const {
-  std::vector<uint32_t> old = std::move(index_);
-  index_.assign(old.empty() ? kFirstIndexSize : old.size() * 2, 0);
-  for (const uint32_t entry : old)
-    if (entry != 0) index_[SlotOf(Properties[entry - 1].Id)] = entry;
-}
-
-void TUnit::IndexProperty(uint32_t position) const {
-  // Kept at most three quarters full, so a probe always meets an empty slot soon.
-  if ((used_ + 1) * 4 > index_.size() * 3) GrowIndex();
-  const std::size_t slot = SlotOf(Properties[position].Id);
-  if (index_[slot] != 0) return;  // an earlier property has this id and stays the one found
-  index_[slot] = position + 1;
-  ++used_;
-}
-
-void TUnit::SyncIndex() const {
-  if (Properties.size() < indexed_) {
-    index_.clear();
-    indexed_ = 0;
-    used_ = 0;
-  }
-  for (; indexed_ < Properties.size(); ++indexed_) IndexProperty(indexed_);
-}
-
-int64_t TUnit::FirstPosition(std::string_view id) const {
-  SyncIndex();
-  if (index_.empty()) return -1;
-  const uint32_t entry = index_[SlotOf(id)];
-  return entry == 0 ? -1 : static_cast<int64_t>(entry) - 1;
-}
-
-const TUnitProperty* TUnit::FindProperty(std::string_view id) const {
-  const int64_t position = FirstPosition(id);
-  return position < 0 ? nullptr : &Properties[static_cast<std::size_t>(position)];
-}
-
-TUnitProperty* TUnit::FindProperty(std::string_view id) {
-  const int64_t position = FirstPosition(id);
-  return position < 0 ? nullptr : &Properties[static_cast<std::size_t>(position)];
-}
-
-const std::string& TUnit::GetValue(std::string_view id) const {
-  const TUnitProperty* property = FindProperty(id);
+std::string_view TUnit::GetValue(std::string_view id) const {
+  const std::optional<TUnitProperty> property = FindProperty(id);
   return property ? property->Value : kMissingValue;
 }
 
-const std::string& TUnit::GetStandardValue(std::string_view id) const {
-  const TUnitProperty* property = FindProperty(id);
+std::string_view TUnit::GetStandardValue(std::string_view id) const {
+  const std::optional<TUnitProperty> property = FindProperty(id);
   return property ? property->StandardValue : kMissingValue;
 }
 
-void TUnit::SetValue(std::string_view id, std::string value) {
-  if (TUnitProperty* property = FindProperty(id)) property->Value = std::move(value);
+void TUnit::SetValue(std::string_view id, std::string_view value) {
+  const int64_t position = Properties.FirstPosition(id);
+  if (position >= 0) Properties.SetValue(static_cast<std::size_t>(position), value);
 }
 
 bool TUnit::IsPropertyModified(std::string_view id) const {
-  const TUnitProperty* property = FindProperty(id);
-  return property && property->Value != property->StandardValue;
-}
-
-bool TUnit::IsModified() const {
-  for (const TUnitProperty& property : Properties)
-    if (property.Value != property.StandardValue) return true;
-  return false;
-}
-
-void TUnit::Reset() {
-  // Open resets every property of every unit, and most were never changed: comparing reads the
-  // two texts, while assigning would also write one back.
-  for (TUnitProperty& property : Properties)
-    if (property.Value != property.StandardValue) property.Value = property.StandardValue;
+  const int64_t position = Properties.FirstPosition(id);
+  return position >= 0 && Properties.IsModified(static_cast<std::size_t>(position));
 }
 
 int TUnitList::Add(std::unique_ptr<TUnit> unit) {

@@ -3,18 +3,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "StringHash.h"
-
-// One field of one unit. StandardValue is the game data's value and never changes.
-struct TUnitProperty {
-  std::string Id;
-  std::string Value;
-  std::string StandardValue;
-};
+#include "UnitProperties.h"
 
 // One unit. Lookups by id take the first property with that id, as the game data's
 // first-value-wins rule needs; they go through an index, not a scan.
@@ -25,49 +20,30 @@ class TUnit {
   TUnit(const TUnit&) = delete;
   TUnit& operator=(const TUnit&) = delete;
 
-  // The unit's own records, in the order they were added. Pointers returned by FindProperty stay
-  // valid until the next AddProperty. Records appended here directly are indexed on the next
-  // lookup; an Id must not be changed once its record is in the list.
-  std::vector<TUnitProperty> Properties;
+  // The unit's own properties, in the order they were added.
+  TPropertyList Properties;
   std::string BaseId;    // a standard unit's own id; a custom unit's standard base
   std::string CustomId;  // a custom unit's own id; empty for standard units
   bool IsCustom = false;
   std::string Race;
 
   // Appends a property with Value = StandardValue = value, without looking for an existing one.
-  // Taking views lets the loaders pass text straight from a file's buffer: each of the three
-  // texts is built once, in its place.
-  void AddProperty(std::string_view id, std::string_view value);
-  const TUnitProperty* FindProperty(std::string_view id) const;
-  TUnitProperty* FindProperty(std::string_view id);
+  void AddProperty(std::string_view id, std::string_view value) { Properties.Add(id, value); }
+  // The first property with id. Like every text the unit gives, its views are valid until the
+  // unit next changes.
+  std::optional<TUnitProperty> FindProperty(std::string_view id) const;
   // The first property's Value or StandardValue; the text "0" when there is none.
-  const std::string& GetValue(std::string_view id) const;
-  const std::string& GetStandardValue(std::string_view id) const;
+  std::string_view GetValue(std::string_view id) const;
+  std::string_view GetStandardValue(std::string_view id) const;
   // Sets the first property's Value; does nothing when there is none.
-  void SetValue(std::string_view id, std::string value);
+  void SetValue(std::string_view id, std::string_view value);
   bool IsPropertyModified(std::string_view id) const;
   // Any property, duplicates and ids outside the catalogue included, differs from its standard.
-  bool IsModified() const;
-  void Reset();
+  bool IsModified() const { return Properties.AnyModified(); }
+  void Reset() { Properties.ResetAll(); }
 
   // The id the tree shows: CustomId for a custom unit, BaseId otherwise.
   const std::string& OwnId() const { return IsCustom ? CustomId : BaseId; }
-
- private:
-  // Indexes every record appended since the last lookup (all of them after a shrink).
-  void SyncIndex() const;
-  void IndexProperty(uint32_t position) const;
-  void GrowIndex() const;
-  // The slot holding id, or the empty slot where it would go.
-  std::size_t SlotOf(std::string_view id) const;
-  // Position of the first property with id, or -1.
-  int64_t FirstPosition(std::string_view id) const;
-
-  // Open-addressing table of positions + 1 (0 = empty slot), keyed by the property's Id; holds
-  // only the first position of each id. Kept up to date lazily, hence mutable.
-  mutable std::vector<uint32_t> index_;
-  mutable uint32_t indexed_ = 0;  // Properties[0 .. indexed_) are in the table
-  mutable uint32_t used_ = 0;     // occupied slots
 };
 
 // The unit list: every standard unit in load order, then every custom unit in the order it was

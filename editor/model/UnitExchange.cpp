@@ -165,7 +165,7 @@ bool IsNoValueText(std::string_view text) {
   return text.empty() || text == "-" || text == " - ";
 }
 
-int32_t TextToInteger(const std::string& text) {
+int32_t TextToInteger(std::string_view text) {
   int32_t value = 0;
   if (kestrin::TryStrToInt(text, value)) return value;
   // Anything else would be saved as a silent 0 and corrupt the map; the user has to fix it.
@@ -177,7 +177,7 @@ int32_t TextToInteger(const std::string& text) {
 // Rounded to the nearest float. A number that rounds to no finite float (at or beyond
 // 2^128 - 2^103, halfway between the largest float and 2^128) cannot be stored and is refused
 // like an unreadable text.
-float TextToReal(const std::string& text) {
+float TextToReal(std::string_view text) {
   static const long double kFloatOverflow = std::ldexp(1.0L, 128) - std::ldexp(1.0L, 103);
   long double value = 0;
   if (!kestrin::TryStrToFloat(text, value) || !(std::fabs(value) < kFloatOverflow))
@@ -185,7 +185,7 @@ float TextToReal(const std::string& text) {
   return static_cast<float>(value);
 }
 
-void SetValueFromText(TUnitParams& params, const std::string& text) {
+void SetValueFromText(TUnitParams& params, std::string_view text) {
   switch (params.VarType) {
     case 0:
       params.IntValue = TextToInteger(text);
@@ -217,7 +217,7 @@ std::unique_ptr<TUnit> NewCustomUnit(const TUnitEntry& entry, const TUnit& base)
   unit->IsCustom = true;
   unit->Race = base.Race;
   unit->Properties.reserve(base.Properties.size());
-  for (const TUnitProperty& property : base.Properties)
+  for (const TUnitProperty property : base.Properties)
     unit->AddProperty(property.Id, property.StandardValue);
   return unit;
 }

@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QString>
 #include <string>
+#include <string_view>
 
-inline QString ToQ(const std::string& text) {
+inline QString ToQ(std::string_view text) {
   return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 

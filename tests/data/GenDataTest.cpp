@@ -59,7 +59,7 @@ TEST_F(GenData, WritesWhatTheLoaderReads) {
   for (const auto& meta : catalogue.Items) EXPECT_FALSE(meta.Caption.empty()) << meta.Id;
   for (const auto& unit : units) {
     EXPECT_FALSE(unit->Race.empty()) << unit->BaseId;
-    EXPECT_NE(unit->FindProperty("unam"), nullptr) << unit->BaseId;
+    EXPECT_TRUE(unit->FindProperty("unam").has_value()) << unit->BaseId;
     for (const auto& meta : catalogue.Items)
       EXPECT_TRUE(IsValidValue(meta.TypeName, unit->GetValue(meta.Id)))
           << unit->BaseId << " " << meta.Id << " '" << unit->GetValue(meta.Id) << "'";

@@ -83,7 +83,7 @@ TEST(SampleData, DuplicateHitPointsStayBehindTheFirst) {
 }
 
 TEST(SampleData, EmptyIniValueGivesNoProperty) {
-  EXPECT_EQ(Unit("nmud").FindProperty("uabi"), nullptr);
+  EXPECT_FALSE(Unit("nmud").FindProperty("uabi").has_value());
   EXPECT_EQ(Unit("nmud").GetValue("uabi"), "0");
 }
 
@@ -115,9 +115,9 @@ TEST(SampleData, EveryValueIsValidAndStandard) {
   const auto& catalogue = Sample().Catalogue;
   for (const auto& unit : Sample().Units) {
     EXPECT_FALSE(unit->IsModified()) << unit->BaseId;
-    EXPECT_NE(unit->FindProperty("unam"), nullptr) << unit->BaseId;
+    EXPECT_TRUE(unit->FindProperty("unam").has_value()) << unit->BaseId;
     for (const auto& meta : catalogue.Items) {
-      const std::string& value = unit->GetValue(meta.Id);
+      const std::string_view value = unit->GetValue(meta.Id);
       EXPECT_TRUE(IsValidValue(meta.TypeName, value))
           << unit->BaseId << " " << meta.Id << " '" << value << "'";
     }

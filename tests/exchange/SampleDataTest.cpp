@@ -40,7 +40,7 @@ class SampleDataRoundTrip : public ::testing::Test {
   // the test follows whatever fields the sample data holds.
   const TMeta* FieldOf(const TUnit& unit, bool (*wanted)(int)) const {
     for (const TMeta& field : catalogue.Items)
-      if (wanted(catalogue.TypeCodeOf(field.Id)) && unit.FindProperty(field.Id) != nullptr)
+      if (wanted(catalogue.TypeCodeOf(field.Id)) && unit.FindProperty(field.Id).has_value())
         return &field;
     return nullptr;
   }

@@ -25,7 +25,8 @@ struct Loaded {
 
 std::vector<std::string> PropertyList(const TUnit& unit) {
   std::vector<std::string> list;
-  for (const TUnitProperty& p : unit.Properties) list.push_back(p.Id + "=" + p.Value);
+  for (const TUnitProperty p : unit.Properties)
+    list.push_back(std::string(p.Id) + "=" + std::string(p.Value));
   return list;
 }
 

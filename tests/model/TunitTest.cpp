@@ -34,7 +34,7 @@ TEST(TUnit, MissingPropertyReadsAsZeroAndCannotBeSet) {
   unit.AddProperty("unam", "Footman");
   for (const char* id : {"uhpm", "UNAM", "unam ", "una", ""}) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(unit.FindProperty(id), nullptr);
+    EXPECT_FALSE(unit.FindProperty(id).has_value());
     EXPECT_EQ(unit.GetValue(id), "0");
     EXPECT_EQ(unit.GetStandardValue(id), "0");
     EXPECT_FALSE(unit.IsPropertyModified(id));
@@ -58,7 +58,7 @@ TEST(TUnit, DuplicateIdsReachOnlyTheFirstButAllCountAsModified) {
   EXPECT_EQ(unit.GetValue("uhpm"), "A");
 
   // Only IsModified sees the second record; a lookup never does.
-  unit.Properties[1].Value = "changed";
+  unit.Properties.SetValue(1, "changed");
   EXPECT_FALSE(unit.IsPropertyModified("uhpm"));
   EXPECT_TRUE(unit.IsModified());
 }
@@ -75,11 +75,12 @@ TEST(TUnit, ModifiedComparesTextsNotNumbers) {
   EXPECT_FALSE(unit.IsModified());
 }
 
-// Enough ids to grow the index several times, each given twice: every lookup must still land on
-// the first record, and ids that were never added must stay missing.
+// Enough ids to grow the index several times, each given twice, and beyond the 65,535 positions
+// that 16-bit slots hold: every lookup must still land on the first record, and ids that were
+// never added must stay missing.
 TEST(TUnit, IndexKeepsFirstPositionsAcrossGrowth) {
   TUnit unit;
-  constexpr int kIds = 3000;
+  constexpr int kIds = 40000;
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < kIds; ++i) {
       unit.AddProperty("f" + std::to_string(i), std::to_string(round * kIds + i));
@@ -89,26 +90,77 @@ TEST(TUnit, IndexKeepsFirstPositionsAcrossGrowth) {
       }
     }
   }
+  unit.AddProperty("late", "found");
   for (int i = 0; i < kIds; ++i) {
     const std::string id = "f" + std::to_string(i);
-    ASSERT_EQ(unit.FindProperty(id), &unit.Properties[static_cast<std::size_t>(i)]) << id;
+    ASSERT_EQ(unit.Properties.FirstPosition(id), i) << id;
     ASSERT_EQ(unit.GetValue("g" + std::to_string(i)), "0");
   }
+  EXPECT_EQ(unit.Properties.FirstPosition("late"), 2 * kIds);
+  EXPECT_EQ(unit.GetValue("late"), "found");
 }
 
-TEST(TUnit, RecordsAppendedDirectlyAreFound) {
+// Texts of every length class the store encodes differently, edited over and over (which makes
+// it rewrite its buffer many times), set from the unit's own texts, set back to the standard and
+// reset: every property must read exactly as a plain record of three strings would.
+TEST(TUnit, ValuesReadBackExactlyThroughEditsAndRewrites) {
+  struct Plain {
+    std::string id, value, standard;
+  };
+  const std::string lengths[] = {"",
+                                 "7",
+                                 std::string(127, 'a'),
+                                 std::string(128, 'b'),
+                                 std::string(16384, 'c'),
+                                 std::string("nul\0inside", 10)};
   TUnit unit;
-  unit.AddProperty("unam", "Footman");
-  EXPECT_EQ(unit.GetValue("unam"), "Footman");
-  unit.Properties.push_back({"uhpm", "420", "420"});
-  unit.Properties.push_back({"unam", "Other", "Other"});
-  EXPECT_EQ(unit.GetValue("uhpm"), "420");
-  EXPECT_EQ(unit.GetValue("unam"), "Footman");
+  std::vector<Plain> plain;
+  for (int i = 0; i < 40; ++i) {
+    const std::string id = "p" + std::to_string(i % 30);  // the last ten are duplicates
+    const std::string& value = lengths[static_cast<std::size_t>(i) % std::size(lengths)];
+    unit.AddProperty(id, value);
+    plain.push_back({id, value, value});
+  }
+  auto expectSame = [&](int step) {
+    ASSERT_EQ(unit.Properties.size(), plain.size());
+    bool anyModified = false;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const TUnitProperty property = unit.Properties[i];
+      ASSERT_EQ(property.Id, plain[i].id) << "step " << step << ", property " << i;
+      ASSERT_EQ(property.Value, plain[i].value) << "step " << step << ", property " << i;
+      ASSERT_EQ(property.StandardValue, plain[i].standard) << "step " << step << ", property " << i;
+      ASSERT_EQ(unit.Properties.IsModified(i), plain[i].value != plain[i].standard);
+      anyModified |= plain[i].value != plain[i].standard;
+    }
+    ASSERT_EQ(unit.IsModified(), anyModified) << "step " << step;
+  };
 
-  unit.Properties.clear();
-  unit.Properties.push_back({"umvs", "270", "270"});
-  EXPECT_EQ(unit.GetValue("unam"), "0");
-  EXPECT_EQ(unit.GetValue("umvs"), "270");
+  std::mt19937 random(7);
+  for (int step = 0; step < 3000; ++step) {
+    const std::size_t target = random() % plain.size();
+    switch (random() % 3) {
+      case 0: {  // one of the unit's own texts, passed as a view into its storage
+        const std::size_t source = random() % plain.size();
+        const bool standard = random() % 2 == 0;
+        const TUnitProperty from = unit.Properties[source];
+        unit.Properties.SetValue(target, standard ? from.StandardValue : from.Value);
+        plain[target].value = standard ? plain[source].standard : plain[source].value;
+        break;
+      }
+      case 1:
+        unit.Properties.SetValue(target, plain[target].standard);
+        plain[target].value = plain[target].standard;
+        break;
+      default:
+        plain[target].value = lengths[random() % std::size(lengths)] + std::to_string(step);
+        unit.Properties.SetValue(target, plain[target].value);
+    }
+    if (step % 500 == 499) {
+      unit.Reset();
+      for (Plain& p : plain) p.value = p.standard;
+    }
+    expectSame(step);
+  }
 }
 
 TEST(TUnitList, PositionsAndIndexErrors) {

@@ -60,7 +60,7 @@ QStringList UnitValues(const TFRM_Main& form) {
   for (const auto& unit : *form.UnitList) {
     QString line = ToQ(unit->OwnId() + " base " + unit->BaseId + " race " + unit->Race + ":");
     for (const auto& property : unit->Properties)
-      line += ToQ(" " + property.Id + "=" + property.Value);
+      line += " " + ToQ(property.Id) + "=" + ToQ(property.Value);
     lines.append(line);
   }
   return lines;

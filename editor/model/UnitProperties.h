@@ -1,0 +1,140 @@
+// A unit's properties, stored compactly: the game data gives some twelve million values for
+// fifty thousand units, so a property costs twelve bytes besides its texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One field of one unit: the field id, the current value and the value the game data gave. The
+// texts are views into the unit's own storage, valid until the unit next changes (a property
+// added, a value set, the unit reset).
+struct TUnitProperty {
+  std::string_view Id;
+  std::string_view Value;
+  std::string_view StandardValue;
+};
+
+// The properties of one unit in the order they were added. A property is three 32-bit numbers:
+// its field id, interned once for the whole program (every unit has the same few hundred), and
+// where its two texts lie in the unit's text buffer. The current value shares the standard
+// value's text until it is edited, and is the same text again whenever it is set back to it, so
+// "modified" is a comparison of two numbers.
+class TPropertyList {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TUnitProperty;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TUnitProperty;
+
+    const_iterator() = default;
+    const_iterator(const TPropertyList* list, std::size_t position)
+        : list_(list), position_(position) {}
+    TUnitProperty operator*() const { return (*list_)[position_]; }
+    const_iterator& operator++() {
+      ++position_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++position_;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return position_ == other.position_; }
+
+   private:
+    const TPropertyList* list_ = nullptr;
+    std::size_t position_ = 0;
+  };
+
+  TPropertyList() = default;
+  TPropertyList(const TPropertyList&) = delete;
+  TPropertyList& operator=(const TPropertyList&) = delete;
+
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  std::size_t capacity() const { return records_.capacity(); }
+  // Room for count properties, so that adding them moves nothing.
+  void reserve(std::size_t count) { records_.reserve(count); }
+  // The property at position, which must be below size().
+  TUnitProperty operator[](std::size_t position) const;
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, records_.size()}; }
+
+  // Appends a property whose value and standard value are both value, without looking for an
+  // existing one.
+  void Add(std::string_view id, std::string_view value);
+  // Position of the first property with id, or -1 when there is none.
+  int64_t FirstPosition(std::string_view id) const;
+  // Sets the current value of the property at position.
+  void SetValue(std::size_t position, std::string_view value);
+  bool IsModified(std::size_t position) const;
+  bool AnyModified() const { return modified_ != 0; }
+  // Sets every current value back to its standard value.
+  void ResetAll();
+
+ private:
+  struct TRecord {
+    uint32_t FieldId;
+    uint32_t Value;     // offset of the current text in texts_
+    uint32_t Standard;  // offset of the standard text in texts_
+  };
+
+  std::string_view TextAt(uint32_t offset) const;
+  uint32_t AppendText(std::string_view text);
+  // Stops referring to an edited current value, whose text becomes garbage.
+  void DropEditedValue(TRecord& record);
+  // Rewrites the text buffer without the texts of values edited since.
+  void CompactWhenWasteful();
+
+  void SyncIndex() const;
+  void RebuildIndex(std::size_t slots) const;
+  void IndexRecord(uint32_t position) const;
+  // Position of the first record of a field, or -1.
+  int64_t FindIndexed(uint32_t fieldId) const;
+
+  // The bytes of a unit's texts. A plain block rather than a std::string: appending is the inner
+  // step of loading, and the block grows by half rather than doubling.
+  class TTextBuffer {
+   public:
+    const char* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    void reserve(std::size_t capacity);
+    // Where the next bytes go, with room for at least `room` of them; Commit then counts those
+    // actually written.
+    char* RoomAtEnd(std::size_t room);
+    void Commit(std::size_t written) { size_ += static_cast<uint32_t>(written); }
+    void Truncate(std::size_t size) { size_ = static_cast<uint32_t>(size); }
+    void swap(TTextBuffer& other) noexcept;
+
+   private:
+    std::unique_ptr<char[]> bytes_;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+  };
+
+  std::vector<TRecord> records_;
+  // Every text is its length (7 bits a byte, low bits first; most texts need one byte) and its
+  // bytes. Standard texts never change; an edited value is appended and its old text left
+  // behind until the garbage is worth a rewrite.
+  TTextBuffer texts_;
+  std::size_t garbage_ = 0;   // bytes of texts_ that no record refers to
+  uint32_t standardEnd_ = 0;  // where the last standard text ends
+  // Records whose value differs from their standard: the tree asks every unit whether it is
+  // modified each time it is rebuilt.
+  std::size_t modified_ = 0;
+
+  // Open addressing over field ids, holding first positions + 1 (0 = empty slot), with room for
+  // every record. Built at the first lookup, as loading adds every property before it asks for
+  // one; 16-bit slots while the positions fit, since the table then costs half as much.
+  mutable std::vector<uint16_t> narrowIndex_;
+  mutable std::vector<uint32_t> wideIndex_;
+  mutable uint32_t indexed_ = 0;  // records_[0 .. indexed_) are in the table
+};
