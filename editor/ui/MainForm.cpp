@@ -502,7 +502,7 @@ void TFRM_Main::Open1Click() {
   if (!dialogs_->Execute(*Open, fileName)) return;
   // The file is read before anything changes: a file that cannot be read costs no work.
   TZvkFile file;
-  file.LoadFile(FileNameOf(fileName));
+  ReadUnitDataFile(file, FileNameOf(fileName));
   ReplaceWithUnitFile(*UnitList, file);
   // No row of the grid may edit a unit that the next save would not write.
   ClearSelection();
