@@ -21,61 +21,25 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "GameData.h"
-#include "GenData.h"
+#include "GameDataFolder.h"
 #include "IniFile.h"
 
 namespace {
 
-constexpr int kFields = 250;
-constexpr uint32_t kSeed = 1;
-
 std::string givenDataDir;
-
-// A folder removed when the program ends.
-class TScratchFolder {
- public:
-  TScratchFolder()
-      : path_(std::filesystem::temp_directory_path() /
-              ("bench_gamedata-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~TScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TScratchFolder(const TScratchFolder&) = delete;
-  TScratchFolder& operator=(const TScratchFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::filesystem::path Root() {
   if (!givenDataDir.empty()) return givenDataDir;
-  static const TScratchFolder scratch;
-  return scratch.Path();
+  return BenchFolder("bench_gamedata");
 }
 
-// The data folder of U units, ending with "/", written on first use unless it exists.
+// The data folder of U units, ending with "/".
 const std::string& DataFolder(int units) {
   static std::map<int, std::string> folders;
   std::string& folder = folders[units];
-  if (folder.empty()) {
-    std::string name = "u";
-    name += std::to_string(units);  // not "u" + ...: GCC 12 warns wrongly about that form
-    const std::filesystem::path path = Root() / name;
-    if (!std::filesystem::exists(path / "Data.ini")) {
-      TGenOptions options;
-      options.Units = units;
-      options.Fields = kFields;
-      options.Seed = kSeed;
-      options.OutDir = path.string();
-      WriteDataFolder(options);
-    }
-    folder = path.string() + "/";
-  }
+  if (folder.empty()) folder = GameDataFolder(Root(), units).string() + "/";
   return folder;
 }
 

@@ -13,7 +13,7 @@
 
 #include "BenchFolder.h"
 #include "Conversions.h"
-#include "GenData.h"
+#include "GameDataFolder.h"
 #include "LoadForm.h"
 #include "MainForm.h"
 
@@ -31,16 +31,7 @@ int shownUnits = 0;
 TFRM_Main& WindowOf(int units) {
   if (!window || shownUnits != units) {
     window.reset();
-    std::string name = "u";
-    name += std::to_string(units);  // not "u" + ...: GCC 12 warns wrongly about that form
-    const std::filesystem::path dir = Folder() / name;
-    if (!std::filesystem::exists(dir / "Data.ini")) {
-      TGenOptions options;
-      options.Units = units;
-      options.Fields = 250;
-      options.OutDir = dir.string();
-      WriteDataFolder(options);
-    }
+    const std::filesystem::path dir = GameDataFolder(Folder(), units);
     window = std::make_unique<TFRM_Main>(nullptr, dir.string() + "/");
     window->show();
     QApplication::processEvents();

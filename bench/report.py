@@ -50,19 +50,18 @@ class Suites:
     def has(self, name):
         return name in self.results
 
-    def cpu_ms(self, name):
+    def _ms(self, name, field):
         b = self.results.get(name)
         if b is None:
             return float("nan")
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-        return b["cpu_time"] * scale
+        return b[field] * scale
+
+    def cpu_ms(self, name):
+        return self._ms(name, "cpu_time")
 
     def real_ms(self, name):
-        b = self.results.get(name)
-        if b is None:
-            return float("nan")
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-        return b["real_time"] * scale
+        return self._ms(name, "real_time")
 
     def field(self, name, key):
         b = self.results.get(name)
