@@ -1,6 +1,5 @@
 #include "MetaData.h"
 
-#include <bit>
 #include <cstdint>
 
 #include "Conversions.h"
@@ -47,10 +46,8 @@ void TMetaData::LoadMetaData(const std::string& path, const kestrin::TStringList
 }
 
 std::size_t TMetaData::SlotOf(const TFirstIndex& index, std::string_view key) const {
-  const auto mask = static_cast<uint32_t>(index.Slots.size() - 1);
-  // Fibonacci hashing: the high bits of the product, which every bit of the hash reaches, pick
-  // the slot.
-  std::size_t slot = (Fnv1a32(key) * 2654435769u) >> std::countl_zero(mask);
+  const std::size_t mask = index.Slots.size() - 1;
+  std::size_t slot = HashSlot(Fnv1a32(key), index.Slots.size());
   while (index.Slots[slot] != 0 && Items[index.Slots[slot] - 1].*index.Key != key)
     slot = (slot + 1) & mask;
   return slot;

@@ -1,6 +1,5 @@
 #include "Tunit.h"
 
-#include <bit>
 #include <utility>
 
 #include "Errors.h"
@@ -92,10 +91,7 @@ TUnit* TUnitList::FindUnit(std::string_view id) const {
 }
 
 std::size_t TUnitList::HomeSlot(uint32_t hash) const {
-  // Fibonacci hashing: the high bits of the product, which every bit of the hash reaches, pick
-  // the slot.
-  const auto mask = static_cast<uint32_t>(firstByBaseId_.size() - 1);
-  return (hash * 2654435769u) >> std::countl_zero(mask);
+  return HashSlot(hash, firstByBaseId_.size());
 }
 
 std::size_t TUnitList::SlotOf(std::string_view id, uint32_t hash) const {

@@ -13,11 +13,6 @@ namespace {
 
 constexpr uint32_t kNoField = std::numeric_limits<uint32_t>::max();
 
-// Picks a slot in a table of any size from a 32-bit hash (multiply-shift range reduction).
-std::size_t SlotIn(uint32_t hash, std::size_t slots) {
-  return static_cast<std::size_t>((static_cast<uint64_t>(hash) * slots) >> 32);
-}
-
 // The field ids of every unit of the program, each text held once. Ids come from the field
 // catalogue, so there are a few hundred; they are never released, as any unit may still hold
 // them. Used from the program's one thread only, like the rest of the model.
@@ -25,10 +20,11 @@ class TFieldIds {
  public:
   uint32_t Intern(std::string_view id) {
     if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
-    TSlot& slot = slots_[SlotOf(id, KeyOf(id))];
+    const uint64_t key = KeyOf(id);
+    TSlot& slot = slots_[SlotOf(id, key)];
     if (slot.Number == 0) {
       texts_.emplace_back(id);
-      slot = {KeyOf(id), static_cast<uint32_t>(texts_.size())};
+      slot = {key, static_cast<uint32_t>(texts_.size())};
     }
     return slot.Number - 1;
   }
@@ -73,8 +69,7 @@ class TFieldIds {
 
   std::size_t SlotOf(std::string_view id, uint64_t key) const {
     const bool keyIsText = (key >> 56) != 0xff;
-    std::size_t slot =
-        SlotIn(static_cast<uint32_t>((key * 0x9e3779b97f4a7c15u) >> 32), slots_.size());
+    std::size_t slot = HashSlot(static_cast<uint32_t>(key ^ (key >> 32)), slots_.size());
     for (;; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
       const TSlot& entry = slots_[slot];
       if (entry.Number == 0) return slot;
@@ -239,7 +234,7 @@ namespace {
 template <class Slot, class Record>
 std::size_t SlotOfField(const std::vector<Slot>& slots, const std::vector<Record>& records,
                         uint32_t fieldId) {
-  std::size_t slot = SlotIn(fieldId * 2654435769u, slots.size());
+  std::size_t slot = HashSlot(fieldId, slots.size());
   while (slots[slot] != 0 && records[slots[slot] - 1].FieldId != fieldId)
     if (++slot == slots.size()) slot = 0;
   return slot;
