@@ -10,6 +10,7 @@
 
 #include "Errors.h"
 #include "FileDiff.h"
+#include "FileMerge.h"
 #include "JsonConversion.h"
 #include "Listing.h"
 #include "ZvkFile.h"
@@ -65,6 +66,22 @@ int Diff(const std::string& from, const std::string& to) {
   const auto lines = zvktool::Differences(*Load(from), *Load(to));
   for (const std::string& line : lines) std::cout << line << '\n';
   return lines.empty() ? 0 : 1;
+}
+
+// OUT is written only once all three inputs have loaded, and the conflicts are listed only once
+// it is written, so that an error comes alone, with OUT as it was.
+int Merge(const std::string& basePath, const std::string& oursPath, const std::string& theirsPath,
+          const std::string& output) {
+  zvktool::MergedFile merged;
+  {
+    const auto base = Load(basePath);
+    const auto ours = Load(oursPath);
+    const auto theirs = Load(theirsPath);
+    merged = zvktool::MergeFiles(*base, *ours, *theirs);
+  }  // the inputs go before the save asks for the bytes of the output
+  merged.file->SaveFile(output);
+  for (const std::string& line : merged.conflicts) std::cerr << line << '\n';
+  return merged.conflicts.empty() ? 0 : 1;
 }
 
 int Build(const std::string& jsonPath, const std::string& output) {
@@ -128,6 +145,24 @@ int main(int argc, char** argv) {
       "diff", "List the changes from A to B; exit status 0 for none, 1 for some, 2 on an error");
   diff->add_option("A", file, "Unit data file before")->required();
   diff->add_option("B", other, "Unit data file after")->required();
+  std::string base;
+  auto* merge = app.add_subcommand(
+      "merge",
+      "Merge the changes that OURS and THEIRS made to BASE into one file; exit status 0 when "
+      "clean, 1 for conflicts, 2 on an error");
+  merge->add_option("BASE", base, "Unit data file both sides started from")->required();
+  merge->add_option("OURS", file, "Unit data file with our changes")->required();
+  merge->add_option("THEIRS", other, "Unit data file with their changes")->required();
+  merge->add_option("-o,--output", output, "Unit data file to write; may be OURS")->required();
+  merge->footer(
+      "Units pair by table, standard id, new id and occurrence; modifications by field id and\n"
+      "occurrence within their unit. For each: unchanged on one side takes the other side's\n"
+      "version, changed alike takes it once, added on one side is added, removed on one side\n"
+      "and unchanged on the other is removed. Anything else is a conflict: the output keeps\n"
+      "OURS' side and each conflict is listed on standard error. Type, value (reals by their\n"
+      "bits) and trailer make a modification's version; a unit added on both sides merges field\n"
+      "by field. The order is OURS', with THEIRS' additions after what precedes them in THEIRS.\n"
+      "As git's merge driver: zvk merge %O %A %B -o %A");
 
   try {
     app.parse(argc, argv);
@@ -139,5 +174,6 @@ int main(int argc, char** argv) {
   if (json->parsed()) return Run([&] { return Json(file); }, kFailure);
   if (build->parsed()) return Run([&] { return Build(file, output); }, kFailure);
   if (check->parsed()) return Run([&] { return Check(file); }, kFailure);
+  if (merge->parsed()) return Run([&] { return Merge(base, file, other, output); }, kUsage);
   return Run([&] { return Diff(file, other); }, kUsage);
 }
