@@ -32,7 +32,7 @@ class Suites:
 
     def __init__(self, work):
         self.results = {}
-        for suite in ("gamedata", "zvk", "exchange", "ui"):
+        for suite in ("gamedata", "zvk", "exchange", "merge", "ui"):
             path = os.path.join(work, suite + ".json")
             if not os.path.exists(path):
                 continue
