@@ -123,6 +123,8 @@ const RefusedCase kRefused[] = {
     {"{}", "top level: missing \"entries\""},
     {R"({"entries": {}})", "entries: expected an array"},
     {R"({"entries": [], "extra": 1})", "top level: unexpected key \"extra\""},
+    {R"({"entries": [], "a\u0000\"\\\n\u007f\u00e9": 1})",
+     R"(top level: unexpected key "a\u0000\"\\\u000a\u007fé")", "(line 1, column 17)"},
     {R"({"entries": [7]})", "entries[0]: expected an object"},
     {R"({"entries": [{"standardId": "", "newId": "", "mods": []}]})",
      "entries[0]: missing \"custom\""},

@@ -194,6 +194,23 @@ bool ParseHex(const std::string& text, std::string& bytes) {
   return true;
 }
 
+// A key as the JSON would give it, so that a message shows every byte of it, a zero byte too.
+std::string QuotedKey(std::string_view key) {
+  std::string quoted = "\"";
+  for (const char c : key) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      quoted += "\\u00" + HexBytes(std::string_view(&c, 1));
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
+}
+
 // The parser's own words without its internal error number and its count of lines and columns,
 // which the reader gives itself; a long token is quoted by its end only.
 std::string ParserProblem(const Json::exception& error, const std::string& lastToken) {
@@ -757,7 +774,7 @@ bool TJsonReader::key(Json::string_t& name) {
   const auto keys = KeysOf(level.frame);
   const auto found =
       std::find_if(keys.begin(), keys.end(), [&](const TKey& key) { return key.name == name; });
-  if (found == keys.end()) Refuse(Place(), "unexpected key \"" + name + "\"", tokenStart_);
+  if (found == keys.end()) Refuse(Place(), "unexpected key " + QuotedKey(name), tokenStart_);
   const auto key = static_cast<std::size_t>(found - keys.begin());
   if ((level.seen & 1u << key) != 0) Refuse(Place(), "duplicate key \"" + name + "\"", tokenStart_);
   level.seen |= 1u << key;
