@@ -38,7 +38,10 @@ TEST(FileFromJson, EveryRealComesBackWithItsBits) {
 }
 
 TEST(FileFromJson, TakesEquivalentFormsWrittenByHand) {
-  const auto file = zvktool::FileFromJson(R"({"standardCount": 99, "entries": [
+  // A byte-order mark first, as some editors save.
+  const auto file = zvktool::FileFromJson(
+      "\xef\xbb\xbf"
+      R"({"standardCount": 99, "entries": [
     {"custom": true, "standardId": "hfoo", "newId": "\u00e9\u00ff", "mods": [
       {"id": "é", "type": 2, "value": 5, "trailer": "a\u0000"},
       {"id": "ur", "type": 1, "value": -1.5e3, "trailer": ""},
@@ -202,6 +205,9 @@ const RefusedCase kRefused[] = {
      "(line 1, column 1)", 1},
     {std::string(3 << 20, '\0'), "top level: unexpected zero byte", "(line 1, column 1)", 1},
     {"{\"entries\": [\0]}"s, "entries: unexpected zero byte", "(line 1, column 14)", 14},
+    {"\xef\xbb\xbf\"x\"", "top level: expected an object", "(line 1, column 4)", 4},
+    {"\xef\xbb\xbf\xef\xbb\xbf{}", "top level: syntax error while parsing value - invalid literal",
+     "(line 1, column 4)", 4},
     {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "top level: expected an object",
      "(line 1, column 1)", 2},
     {"\"" + std::string(1 << 20, 'a') + "\"", "top level: expected an object", "(line 1, column 1)",

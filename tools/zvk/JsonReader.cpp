@@ -396,6 +396,9 @@ int TJsonReader::Pull() {
     }
     afterSpace_ = false;
     if (done_) Refuse(Place(), "expected nothing but white space after the document", here_);
+    // Outside strings only a byte-order mark at the start may be above 0x7F: the parser skips it
+    // there and refuses any other such byte at once.
+    if (c >= 0x80) return c;
     if (c != '"' && c != '{' && c != '[' && c != '}' && c != ']' && c != ',' && c != ':' &&
         c != 0) {
       InNumber();
