@@ -126,13 +126,12 @@ int main(int argc, char** argv) {
   build->add_option("-o,--output", output, "Unit data file to write, or - for standard output")
       ->required();
   build->footer(
-      "Each entry goes to the table that its \"custom\" flag names, wherever it stands: the file\n"
-      "gets the standard entries first, then the custom ones, each in the order of the JSON.\n"
-      "\"version\", \"standardCount\" and \"customCount\" may be left out; when given they must "
-      "be\n"
-      "integers, and are otherwise ignored, since the file's own are computed when it is written.\n"
-      "Unknown keys, a key given twice and anything but white space after the JSON are refused,\n"
-      "with the place in the JSON and its line and column; nothing is written then.");
+      "Each entry goes to the table that its \"custom\" flag names, wherever it stands:\n"
+      "the file gets the standard entries first, then the custom ones, each in JSON order.\n"
+      "\"version\", \"standardCount\" and \"customCount\" are optional; given, they must be\n"
+      "integers, and are otherwise ignored: writing the file computes its own.\n"
+      "Unknown keys, a key given twice and anything but white space after the JSON are\n"
+      "refused with their place, line and column; nothing is written then.");
   auto* check =
       app.add_subcommand("check", "Load the file and summarise it; exit status 1 if it fails");
   check->add_option("FILE", file, "Unit data file")->required();
