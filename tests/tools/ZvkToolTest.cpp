@@ -268,7 +268,7 @@ const UsageCase kUsages[] = {
     {{"--help"}, 0, "Usage: zvk [OPTIONS] SUBCOMMAND", ""},
     {{"dump", "--help"}, 0, "Usage: zvk dump [OPTIONS] FILE", ""},
     {{"build", "-h"}, 0, "-o,--output", ""},
-    {{"--version"}, 0, "zvk 3.0.0\n", ""},
+    {{"--version"}, 0, "zvk 4.0.0\n", ""},
     {{}, 2, "", "A subcommand is required"},
     {{"dump"}, 2, "", "FILE is required"},
     {{"build", "in.json"}, 2, "", "--output is required"},
