@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "Errors.h"
@@ -17,6 +18,9 @@ struct EJsonError : kestrin::Exception {
 };
 
 void WriteJson(const TZvkFile& file, std::ostream& out);
+// The same for the file at path, read through the streaming reader. The file is checked whole
+// first, so one that does not load writes nothing.
+void WriteFileJson(const std::string& path, std::ostream& out);
 
 // Builds a whole new file object, or throws EJsonError and builds nothing. The counts and the
 // version in the text are ignored: saving recomputes them.

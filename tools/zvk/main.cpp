@@ -10,6 +10,7 @@
 
 #include "Errors.h"
 #include "FileDiff.h"
+#include "FileWalk.h"
 #include "JsonConversion.h"
 #include "Listing.h"
 #include "ZvkFile.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
-
-std::unique_ptr<TZvkFile> Load(const std::string& path) {
-  auto file = std::make_unique<TZvkFile>();
-  file->LoadFile(path);
-  return file;
-}
 
 std::string InputName(const std::string& path) {
   return path == "-" ? "standard input" : path;
@@ -45,26 +40,25 @@ std::string ReadInput(const std::string& path) {
   return std::move(text).str();
 }
 
+// Every command but build reads its files through the streaming reader, without a file object.
 int Dump(const std::string& path) {
-  zvktool::WriteListing(*Load(path), std::cout);
+  zvktool::WriteFileListing(path, std::cout);
   return 0;
 }
 
 int Json(const std::string& path) {
-  zvktool::WriteJson(*Load(path), std::cout);
+  zvktool::WriteFileJson(path, std::cout);
   return 0;
 }
 
 int Check(const std::string& path) {
-  const auto file = Load(path);
-  std::cout << path << ": " << zvktool::Summary(*file) << '\n';
+  const zvktool::TFileCounts counts = zvktool::CountFile(path);
+  std::cout << path << ": " << zvktool::Summary(counts) << '\n';
   return 0;
 }
 
 int Diff(const std::string& from, const std::string& to) {
-  const auto lines = zvktool::Differences(*Load(from), *Load(to));
-  for (const std::string& line : lines) std::cout << line << '\n';
-  return lines.empty() ? 0 : 1;
+  return zvktool::WriteFileDifferences(from, to, std::cout) == 0 ? 0 : 1;
 }
 
 int Build(const std::string& jsonPath, const std::string& output) {
