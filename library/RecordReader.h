@@ -4,6 +4,7 @@
 // fit.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -116,6 +117,37 @@ class TRecordCursor {
     return {reinterpret_cast<const char*>(window_ + (offset - windowOffset_)), length};
   }
 
+  // Reads a whole modification record when the window holds it, without the checks of each
+  // field; false, having read nothing, when it may not (near the end of the window or the data),
+  // which leaves the record to the reads that check each field.
+  bool TryReadParams(TUnitParamsView& record) {
+    if (end_ - at_ < 16) return false;
+    std::memcpy(&record.ModId, at_, 4);
+    std::memcpy(&record.VarType, at_ + 4, 4);
+    // The codes with a value of four bytes (0 to 2, most records) in one way without a branch of
+    // their own: the bytes go into both value fields, and only the one of the code means anything.
+    if (static_cast<std::uint32_t>(record.VarType) < 3) {
+      std::memcpy(&record.IntValue, at_ + 8, 4);
+      std::memcpy(&record.RealValue, at_ + 8, 4);
+      std::memcpy(&record.Trailer, at_ + 12, 4);
+      at_ += 16;
+      return true;
+    }
+    if (record.VarType == kTextValue) {
+      const std::uint8_t* text = at_ + 8;
+      const std::uint8_t* zero = FindZero(text, end_);
+      if (zero == nullptr || end_ - zero < 5) return false;
+      record.StringValue = {reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(zero - text)};
+      std::memcpy(&record.Trailer, zero + 1, 4);
+      at_ = zero + 5;
+      return true;
+    }
+    std::memcpy(&record.Trailer, at_ + 8, 4);  // no value bytes
+    at_ += 12;
+    return true;
+  }
+
   // Raises the end-of-data error unless count records of at least minSize bytes each fit into
   // what remains, so that a hostile count is refused before anything is allocated for it. A count
   // of zero or below means no records and always fits.
@@ -126,6 +158,21 @@ class TRecordCursor {
   }
 
  private:
+  // The first zero byte from at on, or null when there is none before end. Texts are mostly a
+  // few words, so their first bytes are searched eight at a time in place; a longer text goes to
+  // memchr.
+  static const std::uint8_t* FindZero(const std::uint8_t* at, const std::uint8_t* end) {
+    for (int word = 0; word < 4 && end - at >= 8; ++word, at += 8) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, at, 8);
+      // The lowest set bit marks the first zero byte; higher ones can be false alarms.
+      const std::uint64_t found = (bytes - 0x0101010101010101u) & ~bytes & 0x8080808080808080u;
+      if (found != 0) return at + (std::countr_zero(found) >> 3);
+    }
+    if (at == end) return nullptr;
+    return static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+  }
+
   template <class T>
   T Take() {
     T value;
@@ -164,6 +211,8 @@ class TRecordCursor {
 
 // One modification record; the text, if any, points into the cursor's bytes.
 inline void ReadParamsRecord(TRecordCursor& cursor, TUnitParamsView& record) {
+  if (cursor.TryReadParams(record)) [[likely]]
+    return;
   record.ModId = cursor.Read<std::uint32_t>("a modification's id");
   record.VarType = cursor.Read<std::int32_t>("a modification's type code");
   switch (record.VarType) {
@@ -196,11 +245,17 @@ void ReadEntryRecord(TRecordCursor& cursor, bool custom, Visitor& visitor) {
   entry.ModCount = cursor.Read<std::int32_t>("a unit's modification count");
   entry.IsCustom = custom;
   cursor.CheckRecordsFit(entry.ModCount, kMinParamsSize, "modifications");
-  visitor.Entry(entry);
-  for (std::int32_t i = 0; i < entry.ModCount; ++i) {
-    TUnitParamsView mod;
-    ReadParamsRecord(cursor, mod);
-    visitor.Modification(mod);
+  if (visitor.Entry(entry)) {
+    for (std::int32_t i = 0; i < entry.ModCount; ++i) {
+      TUnitParamsView mod;
+      ReadParamsRecord(cursor, mod);
+      visitor.Modification(mod);
+    }
+  } else {
+    for (std::int32_t i = 0; i < entry.ModCount; ++i) {
+      TUnitParamsView skipped;
+      ReadParamsRecord(cursor, skipped);
+    }
   }
   visitor.EntryEnd();
 }

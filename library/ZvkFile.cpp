@@ -92,12 +92,13 @@ class TEntriesBuilder final {
     CustomCount = customCount;
     ReserveMore(entries_, customCount, "too many unit entries");
   }
-  void Entry(const TUnitEntryView& record) {
+  bool Entry(const TUnitEntryView& record) {
     auto* entry = new TUnitEntry(record.IsCustom);
     entries_.Add(entry);
     ApplyIds(record, *entry);
     ReserveMore(entry->Params, record.ModCount, "too many modifications for a unit");
     entry_ = entry;
+    return true;
   }
   void Modification(const TUnitParamsView& record) { AddModification(*entry_, record); }
   void EntryEnd() {}
@@ -117,9 +118,10 @@ class TParamsBuilder final {
  public:
   explicit TParamsBuilder(TUnitEntry& entry) : entry_(entry) {}
 
-  void Entry(const TUnitEntryView& record) {
+  bool Entry(const TUnitEntryView& record) {
     record_ = record;
     ReserveMore(entry_.Params, record.ModCount, "too many modifications for a unit");
+    return true;
   }
   void Modification(const TUnitParamsView& record) { AddModification(entry_, record); }
   void EntryEnd() { ApplyIds(record_, entry_); }

@@ -7,7 +7,9 @@ using zvk_internal::TRecordCursor;
 TZvkVisitor::~TZvkVisitor() = default;
 void TZvkVisitor::Header(std::int32_t, std::int32_t) {}
 void TZvkVisitor::CustomTable(std::int32_t) {}
-void TZvkVisitor::Entry(const TUnitEntryView&) {}
+bool TZvkVisitor::Entry(const TUnitEntryView&) {
+  return true;
+}
 void TZvkVisitor::Modification(const TUnitParamsView&) {}
 void TZvkVisitor::EntryEnd() {}
 

@@ -19,16 +19,18 @@
 //   Header, then for each entry of the standard table Entry, its Modifications and EntryEnd;
 //   CustomTable, then the entries of the custom table alike.
 // Every count has been checked against the bytes that remain before the call that reports it, so
-// a visitor may reserve room from it. The views, and the text they point to, are valid only during
-// the call. An exception thrown by a visitor ends the reading and passes to the caller. The
-// default of every call does nothing, so a plain TZvkVisitor only checks the file.
+// a visitor may reserve room from it. Entry returns whether the visitor wants that entry's
+// modifications: those it declines are still read and checked, but not handed out, which costs
+// less. The views, and the text they point to, are valid only during the call. An exception
+// thrown by a visitor ends the reading and passes to the caller. The defaults do nothing (Entry
+// asks for the modifications), so a plain TZvkVisitor only checks the file.
 class ZVK_API TZvkVisitor {
  public:
   virtual ~TZvkVisitor();
 
   virtual void Header(std::int32_t version, std::int32_t standardCount);
   virtual void CustomTable(std::int32_t customCount);
-  virtual void Entry(const TUnitEntryView& entry);
+  virtual bool Entry(const TUnitEntryView& entry);
   virtual void Modification(const TUnitParamsView& mod);
   virtual void EntryEnd();
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AllocationProbe.h"
+#include "Errors.h"
 #include "ZvkReader.h"
 #include "ZvkTestSupport.h"
 
@@ -37,6 +38,17 @@ TBytes TwoTables() {
       .F32(270.5f)
       .I32(0)
       .Bytes();
+}
+
+// The message loading gives for bytes read as name.
+std::string ReferenceMessageOf(const TBytes& bytes, const std::string& name) {
+  try {
+    TZvkFile file;
+    LoadBytes(file, bytes, name);
+  } catch (const kestrin::EFormatError& error) {
+    return error.what();
+  }
+  return "(loads)";
 }
 
 }  // namespace
@@ -105,5 +117,33 @@ TEST(ZvkReader, MemoryDoesNotGrowWithTheFile) {
     EXPECT_EQ(end, file.size()) << c.name;
     EXPECT_LE(LargestAllocation(), c.mostAllowed) << c.name;
     EXPECT_EQ(LiveAllocations(), live) << c.name;
+  }
+}
+
+// A visitor that declines an entry's modifications gets none of them, and they are still checked.
+TEST(ZvkReader, DeclinedModificationsAreCheckedButNotHandedOut) {
+  struct TDeclinesStandard : TTreeRecorder {
+    bool Entry(const TUnitEntryView& entry) override {
+      TTreeRecorder::Entry(entry);
+      return entry.IsCustom;
+    }
+  };
+  const TBytes bytes = TwoTables();
+  TDeclinesStandard visitor;
+  EXPECT_EQ(ReadZvk(bytes, "two.zvk", visitor), bytes.size());
+  EXPECT_EQ(visitor.Calls(),
+            "header 3 2\n"
+            "entry hfoo  2\nend\n"
+            "entry hkni  -1\nend\n"
+            "custom table 1\n"
+            "entry hfoo h000 1 custom\n  mod umvs 2\nend\n");
+
+  const TBytes cut(bytes.begin(), bytes.begin() + 30);  // inside the text of the first entry
+  TDeclinesStandard declining;
+  try {
+    ReadZvk(cut, "cut.zvk", declining);
+    ADD_FAILURE() << "no error for a file cut inside a declined modification";
+  } catch (const kestrin::EFormatError& error) {
+    EXPECT_EQ(std::string(error.what()), ReferenceMessageOf(cut, "cut.zvk"));
   }
 }

@@ -128,10 +128,11 @@ void TTreeRecorder::CustomTable(std::int32_t customCount) {
   calls_ += "custom table " + std::to_string(customCount) + '\n';
 }
 
-void TTreeRecorder::Entry(const TUnitEntryView& entry) {
+bool TTreeRecorder::Entry(const TUnitEntryView& entry) {
   entries_.push_back({entry, {}});
   calls_ += "entry " + std::string(entry.StandardIdText()) + ' ' + std::string(entry.NewIdText()) +
             ' ' + std::to_string(entry.ModCount) + (entry.IsCustom ? " custom\n" : "\n");
+  return true;
 }
 
 void TTreeRecorder::Modification(const TUnitParamsView& mod) {

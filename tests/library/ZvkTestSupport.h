@@ -68,7 +68,7 @@ class TTreeRecorder : public TZvkVisitor {
  public:
   void Header(std::int32_t version, std::int32_t standardCount) override;
   void CustomTable(std::int32_t customCount) override;
-  void Entry(const TUnitEntryView& entry) override;
+  bool Entry(const TUnitEntryView& entry) override;
   void Modification(const TUnitParamsView& mod) override;
   void EntryEnd() override;
 

@@ -73,7 +73,10 @@ struct TUnit {
 class TIndexedSide final : public TZvkVisitor {
  public:
   void Header(int32_t version, int32_t) override { Version = version; }
-  void Entry(const TUnitEntryView& entry) override { Units.push_back({entry, Mods.Count(), 0}); }
+  bool Entry(const TUnitEntryView& entry) override {
+    Units.push_back({entry, Mods.Count(), 0});
+    return true;
+  }
   void Modification(const TUnitParamsView& mod) override {
     Mods.Add(mod);
     ++Units.back().Count;
@@ -210,9 +213,10 @@ class TComparison final : public TZvkVisitor {
     if (version != to_.Version)
       emit_("changed version: " + std::to_string(version) + " -> " + std::to_string(to_.Version));
   }
-  void Entry(const TUnitEntryView& entry) override {
+  bool Entry(const TUnitEntryView& entry) override {
     unit_ = {entry, 0, 0};
     mods_.Clear();
+    return true;
   }
   void Modification(const TUnitParamsView& mod) override {
     mods_.Add(mod);

@@ -11,10 +11,11 @@ class TCounter final : public TZvkVisitor {
     counts.StandardCount = standardCount;
   }
   void CustomTable(int32_t customCount) override { counts.CustomCount = customCount; }
-  void Entry(const TUnitEntryView& entry) override {
+  bool Entry(const TUnitEntryView& entry) override {
     ++counts.Entries;
     if (entry.IsCustom) ++counts.CustomEntries;
     if (entry.ModCount > 0) counts.Modifications += entry.ModCount;
+    return false;  // only counted: the reader still checks them
   }
 
   TFileCounts counts;
@@ -41,8 +42,8 @@ TFileCounts CountTree(const TZvkFile& file) {
 
 void VisitEntries(const TZvkFile& file, TZvkVisitor& visitor) {
   for (const TUnitEntry* entry : file.Entries) {
-    visitor.Entry(ViewOf(*entry));
-    for (const TUnitParams* mod : entry->Params) visitor.Modification(ViewOf(*mod));
+    if (visitor.Entry(ViewOf(*entry)))
+      for (const TUnitParams* mod : entry->Params) visitor.Modification(ViewOf(*mod));
     visitor.EntryEnd();
   }
 }

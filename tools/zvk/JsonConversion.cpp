@@ -68,8 +68,65 @@ char* Put(char* at, std::string_view text) {
   return at + text.size();
 }
 
-char* PutInt(char* at, long long value) {
-  return std::to_chars(at, at + 24, value).ptr;
+// A 32-bit integer in decimal, two digits a step.
+char* PutInt(char* at, int32_t value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  uint32_t rest = static_cast<uint32_t>(value);
+  if (value < 0) {
+    *at++ = '-';
+    rest = 0u - rest;
+  }
+  char digits[10];
+  char* end = digits + sizeof digits;
+  char* first = end;
+  while (rest >= 100) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    first -= 2;
+    std::memcpy(first, kPairs + 2 * rest, 2);
+  } else {
+    *--first = static_cast<char>('0' + rest);
+  }
+  std::memcpy(at, first, static_cast<std::size_t>(end - first));
+  return at + (end - first);
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// Whether any of eight bytes is byte.
+bool HasByte(std::uint64_t bytes, unsigned char byte) {
+  const std::uint64_t x = bytes ^ (kOnes * byte);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// Eight bytes at a time: whether any of them is a control character, a quote, a backslash or
+// outside ASCII, which a JSON string must escape or check; the rest are copied as they are.
+bool AnyNeedsCare(std::uint64_t bytes) {
+  return ((bytes - kOnes * 0x20) & ~bytes & kHighs) != 0 || HasByte(bytes, '"') ||
+         HasByte(bytes, '\\') || (bytes & kHighs) != 0;
+}
+
+bool NeedsCare(unsigned char byte) {
+  return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80;
+}
+
+bool IsPlainText(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data() + i, 8);
+    if (AnyNeedsCare(bytes)) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (NeedsCare(static_cast<unsigned char>(text[i]))) return false;
+  return true;
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -85,7 +142,17 @@ char* PutUnicodeEscape(char* at, unsigned char byte) {
 constexpr std::size_t kIdRoom = 2 + 4 * 6;
 
 // Trailing zero bytes are dropped, so an id that was four zero bytes reads "".
-char* PutId(char* at, uint32_t id) {
+inline char* PutId(char* at, uint32_t id) {
+  // Most ids are four printable characters, and most trailers four zero bytes. The upper half of
+  // the eight bytes checked at once is spaces, which pass.
+  const std::uint64_t eight = std::uint64_t{id} | 0x2020202000000000u;
+  if (!AnyNeedsCare(eight) && !HasByte(eight, 0x7F)) {
+    *at = '"';
+    std::memcpy(at + 1, &id, 4);
+    at[5] = '"';
+    return at + 6;
+  }
+  if (id == 0) return Put(at, "\"\"");
   const auto bytes = IdBytes(id);
   std::size_t length = bytes.size();
   while (length > 0 && bytes[length - 1] == 0) --length;
@@ -119,10 +186,6 @@ char* PutReal(char* at, float value) {
   return std::to_chars(at, at + kRealRoom, value).ptr;
 }
 
-bool NeedsEscapeOrCheck(unsigned char byte) {
-  return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80;
-}
-
 // Room the value members of mod take at most.
 std::size_t ValueRoom(const TUnitParamsView& mod) {
   return 16 + kRealRoom + (mod.VarType == 3 ? 6 * mod.StringValue.size() : 0);
@@ -143,10 +206,7 @@ char* PutValueMembers(char* at, const TUnitParamsView& mod) {
       return at;
   }
   const std::string_view text = mod.StringValue;
-  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
-    return NeedsEscapeOrCheck(static_cast<unsigned char>(c));
-  });
-  if (plain) {
+  if (IsPlainText(text)) {
     at = Put(at, ", \"value\": \"");
     return Put(Put(at, text), "\"");
   }
@@ -180,7 +240,7 @@ class TJsonWriter final : public TZvkVisitor {
     text_.Advance(Put(at, ", \"entries\": ["));
   }
 
-  void Entry(const TUnitEntryView& entry) override {
+  bool Entry(const TUnitEntryView& entry) override {
     char* at = text_.Room(64 + 2 * kIdRoom);
     at = entries_++ == 0 ? Put(at, "\n  ") : Put(at, ",\n  ");
     at = Put(at, entry.IsCustom ? std::string_view("{\"custom\": true") : "{\"custom\": false");
@@ -188,6 +248,7 @@ class TJsonWriter final : public TZvkVisitor {
     at = PutId(Put(at, ", \"newId\": "), entry.NewId);
     text_.Advance(Put(at, ", \"mods\": ["));
     mods_ = 0;
+    return true;
   }
 
   void Modification(const TUnitParamsView& mod) override {

@@ -107,9 +107,10 @@ class TListingWriter final : public TZvkVisitor {
     out_ << "version " << header.Version << ", standard count " << header.StandardCount
          << ", custom count " << header.CustomCount << '\n';
   }
-  void Entry(const TUnitEntryView& entry) override {
+  bool Entry(const TUnitEntryView& entry) override {
     out_ << UnitLabel(entry) << ", " << Counted(entry.ModCount, "modification", "modifications")
          << '\n';
+    return true;
   }
   void Modification(const TUnitParamsView& mod) override {
     out_ << "  " << IdForListing(mod.ModId) << ": " << ValueForListing(mod) << ' '
