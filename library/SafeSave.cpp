@@ -240,6 +240,8 @@ void TSaveTarget::Commit() {
       break;
     default:
       OverwriteInPlace();
+      // The new bytes are in the old file now; their own file goes, named or not.
+      if (!tempName_.empty()) ::unlink(tempName_.c_str());
       break;
   }
   committed_ = true;

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -409,29 +411,68 @@ const OddPlaceCase kOddPlaces[] = {
      false, nullptr, nullptr},
 };
 
+// Without /proc a new file cannot be made without a name and linked in later, so the save falls
+// back to a short name of its own from the start. The child unmounts /proc in a mount namespace
+// of its own, made private first so that nothing of it reaches the rest of the machine.
+std::string WithoutProc() {
+  if (::unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace of its own (unshare)";
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return "skip: the mounts cannot be made private";
+  if (::umount2("/proc", MNT_DETACH) != 0) return "skip: /proc cannot be unmounted";
+  return ::access("/proc/self/fd", F_OK) == 0 ? "skip: /proc is still there" : "";
+}
+
+const struct {
+  const char* name;
+  std::string (*prepare)();
+} kWaysToMakeTheNewFile[] = {
+    {"unnamed until it takes its place", NoPreparation},
+    {"with a short name (no /proc)", WithoutProc},
+};
+
 TEST(SaveFault, OddPlacesAreFollowedWrittenOrRefused) {
   const std::string saved = SavedBytesOf(kEntries);
-  for (const OddPlaceCase& place : kOddPlaces) {
-    SCOPED_TRACE(place.what);
-    const TempDir dir;
-    const std::string path = place.make(dir.Path());
-    if (path.empty()) {
-      std::cout << "skipped (cannot be made here): " << place.what << '\n';
-      continue;
-    }
-    const TFolderState before = StateOf(dir.Path());
-    const std::string outcome = SaveHere(path);
-    if (place.saves) {
-      EXPECT_EQ(outcome, "saved");
-      EXPECT_EQ(StateOf(dir.Path()), place.after(saved));
-    } else {
-      EXPECT_EQ(outcome, "error: Cannot create file " + path);
-      EXPECT_EQ(StateOf(dir.Path()), before);
-    }
-    if (place.kept) {
-      EXPECT_EQ(place.kept(dir.Path()), "");
+  for (const auto& way : kWaysToMakeTheNewFile) {
+    for (const OddPlaceCase& place : kOddPlaces) {
+      SCOPED_TRACE(std::string(place.what) + ", the new file " + way.name);
+      const TempDir dir;
+      const std::string path = place.make(dir.Path());
+      if (path.empty()) {
+        std::cout << "skipped (cannot be made here): " << place.what << '\n';
+        continue;
+      }
+      const TFolderState before = StateOf(dir.Path());
+      const std::string outcome = SaveInChild(path, way.prepare);
+      if (outcome.rfind("skip: ", 0) == 0) {
+        std::cout << "skipped: " << way.name << ": " << outcome.substr(6) << '\n';
+        break;
+      }
+      if (place.saves) {
+        EXPECT_EQ(outcome, "saved");
+        EXPECT_EQ(StateOf(dir.Path()), place.after(saved));
+      } else {
+        EXPECT_EQ(outcome, "error: Cannot create file " + path);
+        EXPECT_EQ(StateOf(dir.Path()), before);
+      }
+      if (place.kept) {
+        EXPECT_EQ(place.kept(dir.Path()), "");
+      }
     }
   }
+}
+
+// A full disk with the new file under a short name: the name goes again with the failed save.
+TEST(SaveFault, DiskFullWithoutProcLeavesThePreviousFile) {
+  const std::size_t limit = SavedBytesOf(kEntries).size() / 2;
+  const TempDir dir;
+  const std::string path = dir.Write("map.zvk", kPrevious);
+  const TFolderState before = StateOf(dir.Path());
+  const std::string outcome = SaveInChild(path, [limit] {
+    const std::string skip = WithoutProc();
+    return skip.empty() ? DiskFullAfter(limit)() : skip;
+  });
+  if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
+  ExpectFailedSaveLeftNoTrace(dir.Path(), path, outcome, before);
 }
 
 // The bytes a reader gets from a pipe; it gives up a second after done is set without a writer
