@@ -6,9 +6,10 @@ usage: tool_runs.py --bin DIR --work DIR [--runs N]
 Makes (once, in --work) a unit data file of 50,000 units with up to 200 modifications each
 (gendata --units 50000 --percent 100 --mods 200 --seed 1: 72 MB, 3.6 million modifications) and
 its JSON text (zvk json, 243 MB). Then each command and its yardstick run in turn, A B A B ...,
-N times each; a run's CPU time is the user and system time of the finished child (wait4), its
-peak memory the child's largest resident size. Prints the medians and the median of the ratios
-taken pair by pair, so that a drift of the machine's speed during the run moves both sides.
+N times each; a run's CPU time is the user and system time of the finished child (wait4). Peak
+memory is the largest resident size of one more run of each, as GNU time reports it. Prints the
+medians and the median of the ratios taken pair by pair, so that a drift of the machine's speed
+during the run moves both sides.
 """
 import argparse
 import os
@@ -19,7 +20,7 @@ import time
 
 
 def run_once(command, stdout_path):
-    """CPU seconds, wall seconds and peak resident bytes of one run of command."""
+    """CPU seconds and wall seconds of one run of command."""
     with open(stdout_path, "wb") as out:
         started = time.monotonic()
         child = subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL,
@@ -28,7 +29,15 @@ def run_once(command, stdout_path):
         wall = time.monotonic() - started
     if status != 0:
         sys.exit(f"tool_runs.py: {' '.join(command)} failed with status {status}")
-    return usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss * 1024
+    return usage.ru_utime + usage.ru_stime, wall
+
+
+def peak_bytes(command):
+    """The largest resident size of one run of command. GNU time measures it: a child of this
+    script would count the script's own memory, which it shares until the command starts."""
+    report = subprocess.run(["/usr/bin/time", "-f", "%M", *command], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, check=True, text=True)
+    return int(report.stderr.strip().splitlines()[-1]) * 1024
 
 
 def compare(name, command, yardstick, runs):
@@ -43,8 +52,9 @@ def compare(name, command, yardstick, runs):
         rows["a"].append(a)
         rows["b"].append(b)
         ratios.append(a[0] / b[0] if b[0] > 0 else float("nan"))
-    med = lambda side, i: statistics.median(r[i] for r in rows[side])
-    return (name, med("a", 0), med("a", 2), med("b", 0), med("b", 2), statistics.median(ratios))
+    med = lambda side: statistics.median(r[0] for r in rows[side])
+    return (name, med("a"), peak_bytes(command), med("b"), peak_bytes(yardstick),
+            statistics.median(ratios))
 
 
 def main():
