@@ -32,11 +32,24 @@ class TZvkWriter::TImpl {
     used_ = 0;
   }
 
+  // Writes through fn; a failure leaves part of a record behind, after which nothing more may be
+  // written or committed.
+  template <class Fn>
+  void Writing(Fn fn) {
+    try {
+      fn();
+    } catch (...) {
+      failed_ = true;
+      throw;
+    }
+  }
+
   zvk_internal::TSaveTarget target_;
   const std::int32_t standardCount_;
   const std::int32_t customCount_;
   std::int64_t added_ = 0;
   bool committed_ = false;
+  bool failed_ = false;
 
  private:
   static constexpr std::size_t kBufferSize = 256 * 1024;
@@ -67,24 +80,31 @@ TZvkWriter::~TZvkWriter() = default;
 void TZvkWriter::AddEntry(std::uint32_t standardId, std::uint32_t newId,
                           std::span<const TUnitParamsView> mods) {
   TImpl& out = *impl_;
+  if (out.failed_) throw std::logic_error("TZvkWriter: an earlier write failed");
   if (out.committed_ || out.added_ == std::int64_t{out.standardCount_} + out.customCount_)
     throw std::logic_error("TZvkWriter: more entries than announced");
   if (mods.size() > INT_MAX) throw std::length_error("too many modifications for a unit");
   for (const TUnitParamsView& mod : mods) zvk_internal::CheckStorableTexts(mod);
-  zvk_internal::WriteEntryHead(out, standardId, newId, static_cast<std::int32_t>(mods.size()));
-  for (const TUnitParamsView& mod : mods) zvk_internal::WriteParamsRecord(out, mod);
-  if (++out.added_ == out.standardCount_) zvk_internal::WriteCount(out, out.customCount_);
+  out.Writing([&] {
+    zvk_internal::WriteEntryHead(out, standardId, newId, static_cast<std::int32_t>(mods.size()));
+    for (const TUnitParamsView& mod : mods) zvk_internal::WriteParamsRecord(out, mod);
+    if (out.added_ + 1 == out.standardCount_) zvk_internal::WriteCount(out, out.customCount_);
+  });
+  ++out.added_;
 }
 
 void TZvkWriter::Commit() {
   TImpl& out = *impl_;
   const std::int64_t announced = std::int64_t{out.standardCount_} + out.customCount_;
+  if (out.failed_) throw std::logic_error("TZvkWriter: an earlier write failed");
   if (out.committed_) throw std::logic_error("TZvkWriter: committed twice");
   if (out.added_ != announced)
     throw std::logic_error(
         kestrin::Format("TZvkWriter: %d of %d entries added", out.added_, announced));
-  out.Flush();
-  out.target_.Commit();
+  out.Writing([&] {
+    out.Flush();
+    out.target_.Commit();
+  });
   out.committed_ = true;
 }
 

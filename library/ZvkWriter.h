@@ -38,7 +38,8 @@ class ZVK_API TZvkWriter {
   // the standard table, the next customCount the custom table. A text holding a zero byte cannot
   // be stored and raises EFormatError before any byte of the entry is written. Raises
   // std::logic_error for an entry beyond the announced ones, EWriteError naming path when writing
-  // fails.
+  // fails. After a failed write the file is lost: every later call raises std::logic_error, and
+  // the previous file stays.
   void AddEntry(std::uint32_t standardId, std::uint32_t newId,
                 std::span<const TUnitParamsView> mods);
 

@@ -36,12 +36,14 @@
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "Errors.h"
 #include "TempDir.h"
 #include "ZvkFile.h"
+#include "ZvkWriter.h"
 
 namespace {
 
@@ -142,23 +144,27 @@ std::string SavedBytesOf(int entries) {
 constexpr int kEntries = 40;
 
 // What happened in the child: "saved", "error: <message>", or "skip: <why>".
-std::string SaveInChild(const std::string& path, const std::function<std::string()>& prepare) {
+std::string SaveFileOf(const std::string& path) {
+  try {
+    TZvkFile file;
+    FillFile(file, kEntries);
+    file.SaveFile(path);
+    return "saved";
+  } catch (const kestrin::Exception& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
+// save writes path and tells how it went; by default SaveFile of a file of kEntries entries.
+std::string SaveInChild(const std::string& path, const std::function<std::string()>& prepare,
+                        std::string (*save)(const std::string&) = SaveFileOf) {
   int channel[2];
   if (::pipe(channel) != 0) return "skip: no pipe";
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
     std::string outcome = prepare();
-    if (outcome.empty()) {
-      try {
-        TZvkFile file;
-        FillFile(file, kEntries);
-        file.SaveFile(path);
-        outcome = "saved";
-      } catch (const kestrin::Exception& error) {
-        outcome = std::string("error: ") + error.what();
-      }
-    }
+    if (outcome.empty()) outcome = save(path);
     if (::write(channel[1], outcome.data(), outcome.size()) < 0) ::_exit(2);
     ::_exit(0);
   }
@@ -270,6 +276,57 @@ TEST(SaveFault, DiskWithJustEnoughRoomSavesTheNewFile) {
   if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
   EXPECT_EQ(outcome, "saved");
   EXPECT_EQ(StateOf(dir.Path()), (TFolderState{{{"map.zvk", saved}}}));
+}
+
+// A writer whose write fails part way, in the middle of an entry, must not write the file later,
+// even if the cause goes away: the entry it was writing is cut. Here the disk is full for the
+// first flush of the writer's buffer and has room again for the rest.
+TEST(SaveFault, WriterThatFailedOnceNeverCommits) {
+  const TempDir dir;
+  const std::string path = dir.Write("map.zvk", kPrevious);
+  const TFolderState before = StateOf(dir.Path());
+  const std::string outcome = SaveInChild(path, NoPreparation, [](const std::string& target) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t roomy = limit.rlim_cur;
+    limit.rlim_cur = 100000;  // less than the writer's buffer, which goes out when full
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: setrlimit failed");
+    const std::string text(1000, 'n');
+    TUnitParamsView name;
+    name.ModId = IdOf("unam");
+    name.VarType = 3;
+    name.StringValue = text;
+    std::string outcome;
+    try {
+      TZvkWriter writer(target, 1000, 0);
+      int added = 0;
+      for (; added < 1000; ++added) {
+        try {
+          writer.AddEntry(IdOf("hfoo"), 0, {&name, 1});
+        } catch (const kestrin::EWriteError&) {
+          outcome = "write failed at entry " + std::to_string(added) + "; ";
+          break;
+        }
+      }
+      limit.rlim_cur = roomy;  // room again
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      // The entry that failed is tried again, as a caller that only saw an error would.
+      for (; added < 1000; ++added) writer.AddEntry(IdOf("hfoo"), 0, {&name, 1});
+      writer.Commit();
+      outcome += "committed";
+    } catch (const std::logic_error& error) {
+      outcome += std::string("refused: ") + error.what();
+    } catch (const kestrin::Exception& error) {
+      outcome += std::string("error: ") + error.what();
+    }
+    return outcome;
+  });
+  if (outcome.rfind("skip: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
+  EXPECT_EQ(outcome.substr(outcome.find("; ") + 2), "refused: TZvkWriter: an earlier write failed")
+      << outcome;
+  EXPECT_NE(outcome.find("write failed at entry"), std::string::npos) << outcome;
+  EXPECT_EQ(StateOf(dir.Path()), before);
 }
 
 // ---- Odd places ---------------------------------------------------------------------------------
