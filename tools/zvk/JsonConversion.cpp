@@ -173,17 +173,13 @@ inline char* PutId(char* at, uint32_t id) {
 }
 
 // Room a real takes at most: the shortest decimal of a float, or its bits as an object.
-constexpr std::size_t kRealRoom = 32;
+constexpr std::size_t kRealRoom = kShortestRealRoom;
 
 char* PutReal(char* at, float value) {
-  if (!std::isfinite(value)) {
-    at = Put(at, "{\"bits\": \"");
-    at = Put(at, RealBits(value));
-    return Put(at, "\"}");
-  }
-  // JSON readers take "-0" for the integer zero and lose its sign; "-0.0" keeps it.
-  if (value == 0 && std::signbit(value)) return Put(at, "-0.0");
-  return std::to_chars(at, at + kRealRoom, value).ptr;
+  if (std::isfinite(value)) return PutShortestReal(at, value);
+  at = Put(at, "{\"bits\": \"");
+  at = Put(at, RealBits(value));
+  return Put(at, "\"}");
 }
 
 // Room the value members of mod take at most.
