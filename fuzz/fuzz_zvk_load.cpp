@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to every way of reading a unit data file: LoadFromStream and LoadFile,
 // which build a tree, and the streaming reader on the bytes in memory and on a file read in small
-// blocks. All four must agree: the same bytes accepted, the same message for those refused, the
-// same records for those accepted. Besides, a refused file leaves the file object as it was, and
-// an accepted one saves and loads again to the very same bytes.
+// blocks, also declining every entry's modifications. All must agree: the same bytes accepted, the
+// same message for those refused, the same records for those accepted. Besides, a refused file
+// leaves the file object as it was, and an accepted one saves and loads again to the very same
+// bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -61,13 +62,20 @@ class TDescriber : public TZvkVisitor {
     return true;
   }
   void Modification(const TUnitParamsView& mod) override {
-    records_ += ModLine(mod.ModId, mod.VarType, mod.IntValue, mod.RealValue, mod.StringValue,
-                        mod.Trailer);
+    records_ +=
+        ModLine(mod.ModId, mod.VarType, mod.IntValue, mod.RealValue, mod.StringValue, mod.Trailer);
   }
   std::string Text() const { return header_ + records_; }
 
  private:
   std::string header_, records_;
+};
+
+// Declines every entry's modifications: they must still be checked alike.
+class TDecliner : public TZvkVisitor {
+ public:
+  bool Entry(const TUnitEntryView&) override { return false; }
+  void Modification(const TUnitParamsView&) override { FUZZ_CHECK(!"a declined modification"); }
 };
 
 std::string Describe(const TZvkFile& file, int firstEntry) {
@@ -135,6 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ReadZvk(path, describer, block);
     return describer.Text();
   });
+  const TOutcome declining = OutcomeOf([&] {
+    TDecliner decliner;
+    ReadZvk(path, decliner, block);
+    return std::string();
+  });
+  FUZZ_CHECK(declining.accepted == fromStream.accepted);
+  if (!declining.accepted) FUZZ_CHECK(declining.text == fromStream.text);
   FUZZ_CHECK(fromFile == fromStream);
   FUZZ_CHECK(readerOnBytes == fromStream);
   FUZZ_CHECK(readerInBlocks == fromStream);

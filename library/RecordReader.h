@@ -148,6 +148,30 @@ class TRecordCursor {
     return true;
   }
 
+  // Moves past as many of count modification records as lie whole in the window, without the
+  // checks of each field and with the position in a register throughout; returns how many. The
+  // record at the window's end is left to ReadParamsRecord, which checks each read.
+  std::int32_t SkipParams(std::int32_t count) {
+    const std::uint8_t* at = at_;
+    std::int32_t skipped = 0;
+    while (skipped < count && end_ - at >= 16) {
+      std::uint32_t code;
+      std::memcpy(&code, at + 4, 4);
+      if (code < 3) {
+        at += 16;
+      } else if (code == kTextValue) {
+        const std::uint8_t* zero = FindZero(at + 8, end_);
+        if (zero == nullptr || end_ - zero < 5) break;
+        at = zero + 5;
+      } else {
+        at += 12;
+      }
+      ++skipped;
+    }
+    at_ = at;
+    return skipped;
+  }
+
   // Raises the end-of-data error unless count records of at least minSize bytes each fit into
   // what remains, so that a hostile count is refused before anything is allocated for it. A count
   // of zero or below means no records and always fits.
@@ -252,9 +276,12 @@ void ReadEntryRecord(TRecordCursor& cursor, bool custom, Visitor& visitor) {
       visitor.Modification(mod);
     }
   } else {
-    for (std::int32_t i = 0; i < entry.ModCount; ++i) {
-      TUnitParamsView skipped;
-      ReadParamsRecord(cursor, skipped);
+    for (std::int32_t left = entry.ModCount; left > 0;) {
+      left -= cursor.SkipParams(left);
+      if (left == 0) break;
+      TUnitParamsView edge;  // at the window's end: read with every check, refilling it
+      ReadParamsRecord(cursor, edge);
+      --left;
     }
   }
   visitor.EntryEnd();

@@ -2,6 +2,7 @@
 // on it too): the order of its calls, where it stops, and the memory it holds while it reads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "AllocationProbe.h"
@@ -138,12 +139,26 @@ TEST(ZvkReader, DeclinedModificationsAreCheckedButNotHandedOut) {
             "custom table 1\n"
             "entry hfoo h000 1 custom\n  mod umvs 2\nend\n");
 
-  const TBytes cut(bytes.begin(), bytes.begin() + 30);  // inside the text of the first entry
-  TDeclinesStandard declining;
-  try {
-    ReadZvk(cut, "cut.zvk", declining);
-    ADD_FAILURE() << "no error for a file cut inside a declined modification";
-  } catch (const kestrin::EFormatError& error) {
-    EXPECT_EQ(std::string(error.what()), ReferenceMessageOf(cut, "cut.zvk"));
+  // Cut at every offset, in memory and from files read in blocks of 5 bytes and whole: the same
+  // messages as loading gives.
+  const TScratchDir dir;
+  const std::string path = dir.Path("cut.zvk");
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    const TBytes cut(bytes.begin(), bytes.begin() + static_cast<long>(length));
+    std::filesystem::remove(path);
+    WriteBytes(path, cut);
+    const std::string expected = ReferenceMessageOf(cut, path);
+    for (const std::size_t block : {std::size_t{0}, std::size_t{5}, kZvkBlockSize}) {
+      TDeclinesStandard declining;
+      try {
+        if (block == 0)
+          ReadZvk(cut, path, declining);
+        else
+          ReadZvk(path, declining, block);
+        ADD_FAILURE() << "no error for a file cut at " << length;
+      } catch (const kestrin::EFormatError& error) {
+        EXPECT_EQ(std::string(error.what()), expected) << "blocks of " << block;
+      }
+    }
   }
 }
