@@ -1,6 +1,7 @@
 // Loading and saving unit data files of 1, 10 and 100 MB, next to reading and writing the same
 // bytes raw, in bytes per second of wall time. The Stream variants leave the disk out and measure
-// the conversion between bytes and the tree alone.
+// the conversion between bytes and the tree alone; the ReadZvk variants read without building a
+// tree, as zvk check does (modifications declined) and as a visitor of every record does.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "BenchFolder.h"
 #include "ZvkFile.h"
+#include "ZvkReader.h"
 
 namespace {
 
@@ -125,6 +127,45 @@ void BM_LoadFromStream(benchmark::State& state) {
   Report(state, stream.Size());
 }
 
+// Counts the entries and declines their modifications, as zvk check does.
+struct TEntryCounter final : TZvkVisitor {
+  bool Entry(const TUnitEntryView&) override {
+    ++entries;
+    return false;
+  }
+  long long entries = 0;
+};
+
+// Takes every modification and looks at its value, as a visitor that uses them does.
+struct TEveryRecord final : TZvkVisitor {
+  void Modification(const TUnitParamsView& mod) override {
+    sum += static_cast<std::uint64_t>(mod.IntValue) + mod.StringValue.size() + mod.Trailer;
+  }
+  std::uint64_t sum = 0;
+};
+
+template <class Visitor>
+void BM_ReadZvk(benchmark::State& state) {
+  const std::string& path = SampleFile(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    Visitor visitor;
+    ReadZvk(path, visitor);
+    benchmark::DoNotOptimize(visitor);
+  }
+  Report(state, FileSize(state));
+}
+
+void BM_ReadZvkBytes(benchmark::State& state) {
+  TMemoryStream stream;
+  stream.LoadFromFile(SampleFile(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    TEveryRecord visitor;
+    ReadZvk({stream.Memory(), stream.Size()}, "bytes", visitor);
+    benchmark::DoNotOptimize(visitor.sum);
+  }
+  Report(state, stream.Size());
+}
+
 // What the tree of a loaded file costs to take down again, the other half of every load.
 void BM_FreeLoaded(benchmark::State& state) {
   TMemoryStream stream;
@@ -179,6 +220,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LoadFile)->Apply(Sizes);
 BENCHMARK(BM_LoadFromStream)->Apply(Sizes);
 BENCHMARK(BM_FreeLoaded)->Apply(Sizes);
+BENCHMARK(BM_ReadZvk<TEntryCounter>)->Name("BM_ReadZvkCheck")->Apply(Sizes);
+BENCHMARK(BM_ReadZvk<TEveryRecord>)->Name("BM_ReadZvkEveryRecord")->Apply(Sizes);
+BENCHMARK(BM_ReadZvkBytes)->Apply(Sizes);
 BENCHMARK(BM_ReadRaw)->Apply(Sizes);
 BENCHMARK(BM_SaveFile)->Apply(Sizes);
 BENCHMARK(BM_SaveToStream)->Apply(Sizes);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+
 #include <random>
 #include <sstream>
 
@@ -77,10 +80,39 @@ const struct {
     {1.0f / 3, "0.33333334"},
     {3.4028235e38f, "3.4028235e+38"},
     {1e-45f, "1e-45"},
+    // Whole numbers and a few decimals, which take a way of their own.
+    {2345.67f, "2345.67"},
+    {-270.25f, "-270.25"},
+    {9.96f, "9.96"},
+    {1.001f, "1.001"},
+    {1.0001f, "1.0001"},
+    {2000.0f, "2000"},
+    {100000.0f, "1e+05"},
+    {-1000000.0f, "-1e+06"},
+    {15000000.0f, "1.5e+07"},
+    {123456.5f, "123456.5"},
+    {16777215.0f, "16777215"},
 };
 
 TEST(ShortestReal, IsTheShortestDecimalThatReadsBack) {
   for (const auto& c : kReals) EXPECT_EQ(zvktool::ShortestReal(c.value), c.text) << c.text;
+}
+
+// The text of std::to_chars, whichever way it is found: every 4099th 32-bit pattern, about 49,000
+// of them from 1 to 2^24 where most values take the quick way, and as many negative ones.
+TEST(ShortestReal, WritesWhatToCharsWrites) {
+  int differences = 0;
+  for (uint32_t bits = 0; bits < 0xFF800000u && differences < 10; bits += 4099) {
+    const float value = std::bit_cast<float>(bits);
+    if (!std::isfinite(value) || (value == 0 && std::signbit(value))) continue;
+    char text[64];
+    const std::string expected(text, std::to_chars(text, text + sizeof text, value).ptr);
+    if (zvktool::ShortestReal(value) != expected) {
+      ++differences;
+      ADD_FAILURE() << std::hex << bits << ": " << zvktool::ShortestReal(value) << " instead of "
+                    << expected;
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "Errors.h"
+#include "FileDiff.h"
 #include "RunTool.h"
 #include "TempDir.h"
 #include "UnitFiles.h"
@@ -168,6 +169,22 @@ TEST_F(ZvkTool, JsonPipedIntoBuildThroughTheShell) {
   EXPECT_EQ(ReadBytes(Path("piped.zvk")), ReadBytes(original));
 }
 
+// A unit data file written to standard output, which is a pipe: the bytes go through the pipe.
+TEST_F(ZvkTool, BuildWritesThroughAPipeToStandardOutput) {
+  TZvkFile file;
+  EveryTypeCode(file);
+  OddIds(file);
+  const std::string original = Save(file, "original.zvk");
+  const ToolRun json = Zvk({"json", original});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const ToolRun run = RunProgram("/bin/sh",
+                                 {"-c", R"("$0" build "$1" -o /dev/stdout | cat > "$2")",
+                                  ZVK_PROGRAM, Write("f.json", json.out), Path("piped.zvk")},
+                                 Path(""));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(Path("piped.zvk")), ReadBytes(original));
+}
+
 // ---- Each command's output ----------------------------------------------------------------------
 
 void Sample(TZvkFile& file) {
@@ -257,6 +274,30 @@ added custom hkni h001 unam: "Knight" (type 3, trailer -)
   EXPECT_EQ(same.out + same.err, "");
 }
 
+// zvk diff reads the files without building them; its lines must be those of the comparison of
+// the loaded file objects, duplicates and all.
+TEST_F(ZvkTool, DiffOfFilesGivesTheDifferencesOfTheLoadedFiles) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    TZvkFile a, b;
+    Seeded(a, seed);
+    Seeded(b, seed + 100);
+    Seeded(a, seed + 200);  // the same units on both sides
+    Seeded(b, seed + 200);
+    Sample(a);  // the same keys with other values, and on one side twice
+    a.Entries.Items(a.Entries.Count() - 1)->Params.Items(seed % 5)->Trailer = seed;
+    Sample(b);
+    Sample(b);
+    const std::string pathA = Save(a, "a.zvk");
+    const std::string pathB = Save(b, "b.zvk");
+    std::string expected;
+    for (const std::string& line : zvktool::Differences(*LoadZvkFile(pathA), *LoadZvkFile(pathB)))
+      expected += line + '\n';
+    const ToolRun run = Zvk({"diff", pathA, pathB});
+    EXPECT_EQ(run.status, expected.empty() ? 0 : 1) << "seed " << seed;
+    EXPECT_EQ(run.out, expected) << "seed " << seed;
+  }
+}
+
 // ---- Usage --------------------------------------------------------------------------------------
 
 struct UsageCase {
@@ -270,7 +311,7 @@ const UsageCase kUsages[] = {
     {{"dump", "--help"}, 0, "Usage: zvk dump [OPTIONS] FILE", ""},
     {{"build", "-h"}, 0, "-o,--output", ""},
     {{"build", "--help"}, 0, "Each entry goes to the table that its \"custom\" flag names", ""},
-    {{"--version"}, 0, "zvk 3.0.0\n", ""},
+    {{"--version"}, 0, "zvk 4.0.0\n", ""},
     {{}, 2, "", "A subcommand is required"},
     {{"dump"}, 2, "", "FILE is required"},
     {{"build", "in.json"}, 2, "", "--output is required"},

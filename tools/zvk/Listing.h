@@ -5,7 +5,9 @@
 #include <ostream>
 #include <string>
 
+#include "FileWalk.h"
 #include "ZvkFile.h"
+#include "ZvkRecords.h"
 
 namespace zvktool {
 
@@ -15,17 +17,24 @@ std::string IdForListing(uint32_t id);
 
 // The value that belongs to the type code: 420, 270.5, nan [7fc00000], "Footman", or "no value".
 std::string ValueForListing(const TUnitParams& mod);
+std::string ValueForListing(const TUnitParamsView& mod);
 
 // "(type 3, trailer -)"
 std::string ModDetails(const TUnitParams& mod);
+std::string ModDetails(const TUnitParamsView& mod);
 
 // "standard hfoo" or "custom hfoo h000"; the new id is left out only where it is the usual zero.
 std::string UnitLabel(const TUnitEntry& entry);
+std::string UnitLabel(const TUnitEntryView& entry);
 
 // Header values, then each entry with its modifications, one a line.
 void WriteListing(const TZvkFile& file, std::ostream& out);
+// The same for the file at path, read through the streaming reader. The file is checked whole
+// first, so one that does not load prints nothing.
+void WriteFileListing(const std::string& path, std::ostream& out);
 
 // "12 entries (3 custom units), 57 modifications"
 std::string Summary(const TZvkFile& file);
+std::string Summary(const TFileCounts& counts);
 
 }  // namespace zvktool

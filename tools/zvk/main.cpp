@@ -10,6 +10,7 @@
 #include "Errors.h"
 #include "FileDiff.h"
 #include "FileMerge.h"
+#include "FileWalk.h"
 #include "JsonConversion.h"
 #include "JsonReader.h"
 #include "Listing.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
-
-std::unique_ptr<TZvkFile> Load(const std::string& path) {
-  auto file = std::make_unique<TZvkFile>();
-  file->LoadFile(path);
-  return file;
-}
 
 std::string InputName(const std::string& path) {
   return path == "-" ? "standard input" : path;
@@ -41,26 +36,25 @@ std::unique_ptr<TZvkFile> ReadJson(const std::string& path) {
   return zvktool::FileFromJson(file);
 }
 
+// Every command but build reads its files through the streaming reader, without a file object.
 int Dump(const std::string& path) {
-  zvktool::WriteListing(*Load(path), std::cout);
+  zvktool::WriteFileListing(path, std::cout);
   return 0;
 }
 
 int Json(const std::string& path) {
-  zvktool::WriteJson(*Load(path), std::cout);
+  zvktool::WriteFileJson(path, std::cout);
   return 0;
 }
 
 int Check(const std::string& path) {
-  const auto file = Load(path);
-  std::cout << path << ": " << zvktool::Summary(*file) << '\n';
+  const zvktool::TFileCounts counts = zvktool::CountFile(path);
+  std::cout << path << ": " << zvktool::Summary(counts) << '\n';
   return 0;
 }
 
 int Diff(const std::string& from, const std::string& to) {
-  const auto lines = zvktool::Differences(*Load(from), *Load(to));
-  for (const std::string& line : lines) std::cout << line << '\n';
-  return lines.empty() ? 0 : 1;
+  return zvktool::WriteFileDifferences(from, to, std::cout) == 0 ? 0 : 1;
 }
 
 // OUT is written only once all three inputs have loaded, and the conflicts are listed only once
@@ -69,9 +63,9 @@ int Merge(const std::string& basePath, const std::string& oursPath, const std::s
           const std::string& output) {
   zvktool::MergedFile merged;
   {
-    const auto base = Load(basePath);
-    const auto ours = Load(oursPath);
-    const auto theirs = Load(theirsPath);
+    const auto base = LoadZvkFile(basePath);
+    const auto ours = LoadZvkFile(oursPath);
+    const auto theirs = LoadZvkFile(theirsPath);
     merged = zvktool::MergeFiles(*base, *ours, *theirs);
   }  // the inputs go before the save asks for the bytes of the output
   merged.file->SaveFile(output);
