@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "RawFile.h"
 #include "ZvkFile.h"
 #include "ZvkReader.h"
 
@@ -65,33 +66,6 @@ const std::string& SampleFile(std::size_t size) {
     file.SaveFile(path);
   }
   return path;
-}
-
-std::vector<uint8_t> ReadRaw(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) throw std::runtime_error("cannot open " + path);
-  std::vector<uint8_t> bytes(std::filesystem::file_size(path));
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (got <= 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  return bytes;
-}
-
-void WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) throw std::runtime_error("cannot create " + path);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (put <= 0) break;
-    written += static_cast<std::size_t>(put);
-  }
-  ::fsync(fd);  // as durable as a save
-  ::close(fd);
 }
 
 std::size_t FileSize(benchmark::State& state) {

@@ -98,3 +98,9 @@ void ReplaceWithUnitFile(TUnitList& units, const TZvkFile& file) {
   RemoveCustomUnitsAndReset(units);
   ApplyUnitFile(units, file);
 }
+
+void ReplaceWithUnitDataFile(TUnitList& units, const std::string& path) {
+  const TMemoryStream data = ReadUnitData(path);
+  RemoveCustomUnitsAndReset(units);
+  ApplyUnitData(units, data);
+}

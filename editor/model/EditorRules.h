@@ -52,3 +52,6 @@ std::unique_ptr<TUnit> CreateCustomUnit(const TUnit& source, const std::string& 
 void RemoveCustomUnitsAndReset(TUnitList& units);
 // What Open does with a file that has loaded: back to the game data, then the file on top.
 void ReplaceWithUnitFile(TUnitList& units, const TZvkFile& file);
+// Open of the unit data file at path: it is read and checked whole first, so a file that does not
+// load raises its error and changes nothing; then back to the game data, and the file on top.
+void ReplaceWithUnitDataFile(TUnitList& units, const std::string& path);

@@ -500,10 +500,7 @@ void TFRM_Main::Open1Click() {
   if (!dialogs_->AskYesNo("Hey", "Opening Unit Data Will Replace Current Data, Continue?")) return;
   QString fileName;
   if (!dialogs_->Execute(*Open, fileName)) return;
-  // The file is read before anything changes: a file that cannot be read costs no work.
-  TZvkFile file;
-  ReadUnitDataFile(file, FileNameOf(fileName));
-  ReplaceWithUnitFile(*UnitList, file);
+  ReplaceWithUnitDataFile(*UnitList, FileNameOf(fileName));
   // No row of the grid may edit a unit that the next save would not write.
   ClearSelection();
   FillUnitTree();
@@ -513,8 +510,7 @@ void TFRM_Main::Open1Click() {
 void TFRM_Main::Save1Click() {
   QString fileName;
   if (!dialogs_->Execute(*Save, fileName)) return;
-  const std::unique_ptr<TZvkFile> file = BuildUnitFile(*UnitList, *Catalogue);
-  file->SaveFile(FileNameOf(fileName));
+  SaveUnitData(*UnitList, *Catalogue, FileNameOf(fileName));
 }
 
 void TFRM_Main::CreateNewUnit1Click() {
