@@ -1,7 +1,6 @@
 #include "IniFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -33,10 +32,6 @@ std::string_view RemoveQuotes(std::string_view value) {
       value.back() == value.front())
     return value.substr(1, value.size() - 2);
   return value;
-}
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Cuts a text into lines ending at CR LF, a lone CR or a lone LF. Each kind of break is searched
@@ -72,53 +67,17 @@ class TLineCursor {
   std::size_t nextCr_;
 };
 
-// The entry names met so far in one section, compared without letter case: an open-addressing
-// table of views into the file's text, so remembering a name costs neither a copy nor a node.
+// The entry names met so far in one section, letter case ignored: views into the file's text, so
+// remembering a name costs no copy.
 class TSeenNames {
  public:
-  explicit TSeenNames(std::size_t expected) {
-    std::size_t size = 16;
-    while (size < expected * 2) size *= 2;
-    slots_.resize(size);
-  }
+  explicit TSeenNames(std::size_t expected) { names_.Reserve(expected); }
 
   // False when a name equal to name (letter case ignored) was inserted before.
-  bool Insert(std::string_view name) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
-    std::string_view& slot = SlotOf(name);
-    if (!slot.empty()) return false;
-    slot = name;
-    ++used_;
-    return true;
-  }
+  bool Insert(std::string_view name) { return names_.Add(name, true).second; }
 
  private:
-  static uint32_t CaseFreeHash(std::string_view text) {
-    uint32_t hash = 2166136261u;
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
-    return hash;
-  }
-
-  // Names are never empty, so an empty view marks a free slot.
-  std::string_view& SlotOf(std::string_view name) {
-    const auto mask = static_cast<uint32_t>(slots_.size() - 1);
-    // Fibonacci hashing: the high bits of the product, which every bit of the hash reaches, pick
-    // the slot.
-    std::size_t slot = (CaseFreeHash(name) * 2654435769u) >> std::countl_zero(mask);
-    while (!slots_[slot].empty() && !SameTextIgnoringCase(slots_[slot], name))
-      slot = (slot + 1) & mask;
-    return slots_[slot];
-  }
-
-  void Grow() {
-    std::vector<std::string_view> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const std::string_view name : old)
-      if (!name.empty()) SlotOf(name) = name;
-  }
-
-  std::vector<std::string_view> slots_;
-  std::size_t used_ = 0;
+  TFirstIndex<bool, TLetterCase::Ignored, std::string_view> names_;
 };
 
 }  // namespace
@@ -143,9 +102,9 @@ TIniFile TIniFile::FromText(std::string_view text) {
 
 bool TIniFile::AddSection(std::string_view name, std::size_t bodyBegin) {
   sectionNames_.emplace_back(name);
-  const auto [first, added] = sectionIndex_.emplace(LowerCase(name), bodies_.size());
+  const auto [first, added] = sectionIndex_.Add(name, bodies_.size());
   // Entries of a repeated section are never reached (the first section of a name wins).
-  bodies_.push_back(added ? TBody{bodyBegin, text_.size()} : bodies_[first->second]);
+  bodies_.push_back(added ? TBody{bodyBegin, text_.size()} : bodies_[first]);
   return added;
 }
 
@@ -199,8 +158,7 @@ void TIniFile::ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& 
 
 std::vector<TIniEntry> TIniFile::ReadSectionEntries(std::string_view section) const {
   std::vector<TIniEntry> entries;
-  const auto found = sectionIndex_.find(LowerCase(section));
-  if (found != sectionIndex_.end()) ReadSectionEntries(found->second, entries);
+  if (const std::size_t* found = sectionIndex_.Find(section)) ReadSectionEntries(*found, entries);
   return entries;
 }
 

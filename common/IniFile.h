@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "FirstIndex.h"
 #include "StringList.h"
 
 namespace kestrin {
@@ -67,7 +67,8 @@ class TIniFile {
   std::vector<std::string> sectionNames_;
   // One per listed section: the body of the first section of its name.
   std::vector<TBody> bodies_;
-  std::unordered_map<std::string, std::size_t> sectionIndex_;  // lower-cased name -> first
+  // Name (letter case ignored) -> the first section of that name; the names are views into text_.
+  TFirstIndex<std::size_t, TLetterCase::Ignored, std::string_view> sectionIndex_;
 };
 
 }  // namespace kestrin

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "Conversions.h"
 #include "Errors.h"
-#include "HeapReservation.h"
 #include "IniFile.h"
 #include "TextFile.h"
 
@@ -63,8 +61,12 @@ class TNumberedKeys {
                                                                     : std::string_view();
   }
 
-  // Every numbered key's value by number, Count or not.
-  const auto& All() const { return values_; }
+  // The highest number below count that has a key, or -1 when none has.
+  int32_t LastBelow(int32_t count) const {
+    const auto end = std::lower_bound(values_.begin(), values_.end(), count,
+                                      [](const auto& key, int32_t n) { return key.first < n; });
+    return end == values_.begin() ? -1 : std::prev(end)->first;
+  }
 
  private:
   static bool ParsePlainDecimal(std::string_view text, int32_t& number) {
@@ -98,59 +100,37 @@ void LoadListedFiles(const kestrin::TIniFile& ini, std::string_view sectionName,
 // As LoadListedFiles, for unit INI and txt INI files. A missing or empty key names the data
 // folder itself, and a path ending in a separator can only be a folder, which reads as an INI
 // file without sections: its loader would report its start and nothing more. That report is
-// made here without asking the file system, so that a huge "Count" over missing keys costs one
-// report per key and nothing else.
+// made here without asking the file system, and the run of such keys after the last key that
+// exists is one report: "Count=2147483647" over a few keys once kept start-up busy for minutes
+// reporting the folder again and again, though it loads nothing.
 template <class LoadOne>
 void LoadListedIniFiles(const kestrin::TIniFile& ini, std::string_view sectionName,
                         const std::string& dataDir, ProgressSink& sink, LoadOne loadOne) {
+  const kestrin::TStringList section = ReadSection(ini, sectionName);
+  const int32_t count = kestrin::StrToInt(section.Values(kCountKey));
+  TNumberedKeys keys(section);
   const std::string folderReport = "Loading " + dataDir;
   const bool folderReadsEmpty = dataDir.ends_with('/');
-  LoadListedFiles(ini, sectionName, [&](std::string_view value) {
-    if (value.empty() && folderReadsEmpty)
-      sink.SetProgress(folderReport, 0, 0);
-    else
+  const int32_t lastKey = keys.LastBelow(count);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string_view value = keys.ValueOf(i);
+    if (!value.empty() || !folderReadsEmpty) {
       loadOne(DataPath(dataDir, value));
-  });
-}
-
-// What the units built from the files that Data.ini lists will take in memory, judged from the
-// size of those files: the units take under three times the bytes of the lines and cells they
-// come from, and the step is twice that, because a step that falls short leaves the rest of the
-// build on small fresh pages while one too large costs only address space. Keys beyond "Count"
-// and files that cannot be read are counted as they are found, since the figure is only a hint
-// for the heap.
-std::size_t ExpectedModelBytes(const kestrin::TIniFile& ini, const std::string& dataDir) {
-  constexpr std::uintmax_t kModelBytesPerDataByte = 6;
-  std::uintmax_t dataBytes = 0;
-  for (const std::string_view name : {"Units", "txt", "slk"}) {
-    const kestrin::TStringList section = ReadSection(ini, name);
-    const TNumberedKeys keys(section);
-    for (const auto& [number, value] : keys.All()) {
-      std::error_code failed;
-      const std::uintmax_t size = std::filesystem::file_size(DataPath(dataDir, value), failed);
-      if (!failed) dataBytes += size;
+      continue;
     }
+    sink.SetProgress(folderReport, 0, 0);
+    if (i > lastKey) break;  // every key from here on is missing
   }
-  return static_cast<std::size_t>(
-      std::min<std::uintmax_t>(dataBytes * kModelBytesPerDataByte, SIZE_MAX));
 }
 
-// Room for every catalogue field, and a few given twice (a value in a unit INI file that a table
-// gives again), made when the unit is created: txt files and slk tables add the unit's other
-// fields later, and growing then would copy every record and leave the old block as a hole in
-// the heap that later units are too large to fill.
-std::size_t RoomForUnit(const TMetaData& catalogue) {
-  const std::size_t fields = catalogue.Items.size();
-  return fields + fields / 64 + 1;
-}
-
-// A unit that gets more still grows by an eighth rather than doubling: units come by the ten
-// thousand.
-void AddLoadedProperty(TUnit& unit, std::string_view id, std::string_view value) {
-  TPropertyList& properties = unit.Properties;
-  if (properties.size() == properties.capacity())
-    properties.reserve(properties.capacity() + properties.capacity() / 8 + 1);
-  unit.AddProperty(id, value);
+// Room for count more properties. A unit gets its values in a few steps (its unit INI section,
+// then each txt section and slk row that names it), and reserves for what each step gives it, so
+// a catalogue of many fields costs a unit with few values nothing; a unit that keeps growing
+// grows by at least an eighth, so adding one value at a time stays linear.
+void MakeRoom(TPropertyList& properties, std::size_t count) {
+  const std::size_t needed = properties.size() + count;
+  if (needed > properties.capacity())
+    properties.reserve(std::max(needed, properties.capacity() + properties.capacity() / 8));
 }
 
 // A cell that begins with a double quote loses its first and its last character, whatever the
@@ -160,38 +140,48 @@ std::string_view Unquoted(std::string_view cell) {
   return cell.size() <= 2 ? std::string_view() : cell.substr(1, cell.size() - 2);
 }
 
-// What an slk column gives: the race, a catalogue field, or nothing.
+// What an slk column gives: the race, a catalogue field, or nothing. Decided once per table from
+// its header line.
 struct SlkColumn {
   bool isRace = false;
-  const std::string* fieldId = nullptr;  // null when the column names no catalogue field
+  bool isField = false;
+  uint32_t fieldNumber = 0;
 };
 
-std::vector<SlkColumn> ResolveColumns(const std::vector<std::string_view>& names,
-                                      const TMetaData& catalogue) {
-  std::vector<SlkColumn> columns(names.size());
-  for (std::size_t j = 0; j < names.size(); ++j) {
-    if (names[j] == "race") {
-      columns[j].isRace = true;
-      continue;
+class TSlkColumns {
+ public:
+  TSlkColumns(const std::vector<std::string_view>& names, const TMetaData& catalogue)
+      : columns_(names.size()), fieldsBefore_(names.size() + 1, 0) {
+    const uint32_t noField = InternFieldId("0");
+    for (std::size_t j = 0; j < names.size(); ++j) {
+      SlkColumn& column = columns_[j];
+      column.isRace = names[j] == "race";
+      if (!column.isRace) {
+        column.fieldNumber = catalogue.FieldToNumber(names[j]);
+        column.isField = column.fieldNumber != noField;
+      }
+      fieldsBefore_[j + 1] = fieldsBefore_[j] + (column.isField ? 1 : 0);
     }
-    const std::string& id = catalogue.FieldToId(names[j]);
-    if (id != "0") columns[j].fieldId = &id;
   }
-  return columns;
-}
 
-void ApplySlkRow(const std::vector<std::string_view>& cells, const std::vector<SlkColumn>& columns,
-                 TUnit& unit) {
-  for (std::size_t j = 0; j < cells.size(); ++j) {
-    // The cells before a missing column have been applied already, as the error finds them.
-    if (j >= columns.size()) throw kestrin::EListError(static_cast<long long>(j));
-    const SlkColumn& column = columns[j];
-    if (column.isRace)
-      unit.Race = cells[j];
-    else if (column.fieldId)
-      AddLoadedProperty(unit, *column.fieldId, Unquoted(cells[j]));
+  // Applies one row's cells to its unit.
+  void Apply(const std::vector<std::string_view>& cells, TUnit& unit) const {
+    MakeRoom(unit.Properties, fieldsBefore_[std::min(cells.size(), columns_.size())]);
+    for (std::size_t j = 0; j < cells.size(); ++j) {
+      // The cells before a missing column have been applied already, as the error finds them.
+      if (j >= columns_.size()) throw kestrin::EListError(static_cast<long long>(j));
+      const SlkColumn& column = columns_[j];
+      if (column.isRace)
+        unit.Race = cells[j];
+      else if (column.isField)
+        unit.Properties.AddField(column.fieldNumber, Unquoted(cells[j]));
+    }
   }
-}
+
+ private:
+  std::vector<SlkColumn> columns_;
+  std::vector<std::size_t> fieldsBefore_;  // the field columns among the first j columns
+};
 
 }  // namespace
 
@@ -217,7 +207,6 @@ void LoadGameData(kestrin::TStringList& strings, TMetaData& catalogue, TUnitList
                   ProgressSink& sink, const std::string& dataDir) {
   sink.SetProgress("Loading UnitMetaData.txt", 0, 0);
   const kestrin::TIniFile ini(dataDir + "Data.ini");
-  const kestrin::THeapReservation heap(ExpectedModelBytes(ini, dataDir));
 
   const kestrin::TStringList metaData = ReadSection(ini, "MetaData");
   strings.LoadFromFile(DataPath(dataDir, metaData.Values("Strings")));
@@ -244,10 +233,10 @@ void LoadUnitsFile(const std::string& path, const TMetaData& catalogue, TUnitLis
     auto unit = std::make_unique<TUnit>();
     unit->BaseId = sections[i];
     ini.ReadSectionEntries(i, entries);
-    unit->Properties.reserve(std::max(entries.size(), RoomForUnit(catalogue)));
+    unit->Properties.reserve(entries.size());
     // A name that is no catalogue field still makes a property, with the id "0".
     for (const kestrin::TIniEntry& entry : entries)
-      unit->AddProperty(catalogue.FieldToId(entry.Name), entry.Value);
+      unit->Properties.AddField(catalogue.FieldToNumber(entry.Name), entry.Value);
     units.Add(std::move(unit));
     sink.SetProgress(progressText, static_cast<int32_t>(i), maximum);
   }
@@ -260,14 +249,16 @@ void LoadTxtFile(const std::string& path, const TMetaData& catalogue, TUnitList&
   const kestrin::TIniFile ini(path);
   const std::vector<std::string>& sections = ini.ReadSections();
   const auto maximum = static_cast<int32_t>(sections.size());
+  const uint32_t noField = InternFieldId("0");
   std::vector<kestrin::TIniEntry> entries;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     TUnit* unit = units.FindUnit(sections[i]);
     if (!unit) continue;
     ini.ReadSectionEntries(i, entries);
+    MakeRoom(unit->Properties, entries.size());
     for (const kestrin::TIniEntry& entry : entries) {
-      const std::string& id = catalogue.FieldToId(entry.Name);
-      if (id != "0") AddLoadedProperty(*unit, id, entry.Value);
+      const uint32_t field = catalogue.FieldToNumber(entry.Name);
+      if (field != noField) unit->Properties.AddField(field, entry.Value);
     }
     sink.SetProgress(progressText, static_cast<int32_t>(i), maximum);
   }
@@ -280,9 +271,9 @@ void LoadSlkFile(const std::string& path, const TMetaData& catalogue, TUnitList&
   if (lines.empty()) throw kestrin::EListError(0);
   std::vector<std::string_view> cells;
   SplitText(lines[0], '\t', cells);
-  const std::vector<SlkColumn> columns = ResolveColumns(cells, catalogue);
+  const TSlkColumns columns(cells, catalogue);
   for (std::size_t r = 1; r < lines.size(); ++r) {
     SplitText(lines[r], '\t', cells);
-    if (TUnit* unit = units.FindUnit(cells[0])) ApplySlkRow(cells, columns, *unit);
+    if (TUnit* unit = units.FindUnit(cells[0])) columns.Apply(cells, *unit);
   }
 }

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "Conversions.h"
 #include "Errors.h"
 #include "Format.h"
-#include "HeapReservation.h"
 
 namespace {
 
@@ -323,16 +320,6 @@ std::string RealToText(float value) {
 }
 
 void ReadUnitDataFile(TZvkFile& file, const std::string& path) {
-  // A loaded file takes about four times its size: an object per modification, its link and list
-  // slot, the texts, and the file's own bytes while they are read.
-  constexpr std::uintmax_t kLoadedBytesPerFileByte = 5;
-  std::error_code failed;
-  const std::uintmax_t size = std::filesystem::file_size(path, failed);
-  const kestrin::THeapReservation heap(
-      failed ? 0
-             : static_cast<std::size_t>(
-                   std::min<std::uintmax_t>(size, SIZE_MAX / kLoadedBytesPerFileByte) *
-                   kLoadedBytesPerFileByte));
   file.LoadFile(path);
 }
 

@@ -20,9 +20,7 @@ std::string ValueToText(const TUnitParams& params);
 // separator. Beyond 8 integer digits a scientific form ("1.2345679E+10"); "NAN", "INF", "-INF".
 std::string RealToText(float value);
 
-// Reads the unit data file at path, as TZvkFile::LoadFile does, with the heap grown in one step
-// of about the size the loaded file takes: a large map's modifications otherwise each land on
-// memory the process never touched before.
+// Reads the unit data file at path into file, as TZvkFile::LoadFile does.
 void ReadUnitDataFile(TZvkFile& file, const std::string& path);
 
 // Applies every entry of file to units: sets current values and appends the custom units.

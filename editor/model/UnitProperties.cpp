@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "StringHash.h"
+#include "FirstIndex.h"
 
 namespace {
 
@@ -19,73 +19,23 @@ constexpr uint32_t kNoField = std::numeric_limits<uint32_t>::max();
 class TFieldIds {
  public:
   uint32_t Intern(std::string_view id) {
-    if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
-    const uint64_t key = KeyOf(id);
-    TSlot& slot = slots_[SlotOf(id, key)];
-    if (slot.Number == 0) {
-      texts_.emplace_back(id);
-      slot = {key, static_cast<uint32_t>(texts_.size())};
-    }
-    return slot.Number - 1;
+    if (const uint32_t* number = numbers_.Find(id)) return *number;
+    const auto number = static_cast<uint32_t>(texts_.size());
+    numbers_.Add(texts_.emplace_back(id), number);
+    return number;
   }
 
   // The number of id, or kNoField when no unit has ever had it.
   uint32_t Find(std::string_view id) const {
-    if (slots_.empty()) return kNoField;
-    return slots_[SlotOf(id, KeyOf(id))].Number - 1;
+    const uint32_t* number = numbers_.Find(id);
+    return number ? *number : kNoField;
   }
 
   std::string_view Text(uint32_t fieldId) const { return texts_[fieldId]; }
 
  private:
-  struct TSlot {
-    uint64_t Key = 0;
-    uint32_t Number = 0;  // the id's number + 1; 0 = empty
-  };
-
-  // Loading interns an id for every value it reads, and ids are mostly four characters: a text
-  // of up to seven bytes is its own key, with its length in the top byte, so that finding it
-  // compares one number. A longer text's key is a hash, marked by a length byte of 0xff, and is
-  // compared as text as well.
-  static uint64_t KeyOf(std::string_view id) {
-    const std::size_t size = id.size();
-    uint64_t key = static_cast<uint64_t>(size) << 56;
-    if (size >= 4 && size < 8) {
-      // Two loads of four bytes that overlap in the middle: the overlapping bytes are the same
-      // in both, so or-ing them in keeps every byte in its place.
-      uint32_t low = 0;
-      uint32_t high = 0;
-      std::memcpy(&low, id.data(), 4);
-      std::memcpy(&high, id.data() + size - 4, 4);
-      return key | low | (static_cast<uint64_t>(high) << (8 * (size - 4)));
-    }
-    if (size < 4) {
-      for (std::size_t i = 0; i < size; ++i)
-        key |= static_cast<uint64_t>(static_cast<unsigned char>(id[i])) << (8 * i);
-      return key;
-    }
-    return (uint64_t{0xff} << 56) | Fnv1a32(id);
-  }
-
-  std::size_t SlotOf(std::string_view id, uint64_t key) const {
-    const bool keyIsText = (key >> 56) != 0xff;
-    std::size_t slot = HashSlot(static_cast<uint32_t>(key ^ (key >> 32)), slots_.size());
-    for (;; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
-      const TSlot& entry = slots_[slot];
-      if (entry.Number == 0) return slot;
-      if (entry.Key == key && (keyIsText || texts_[entry.Number - 1] == id)) return slot;
-    }
-  }
-
-  void Grow() {
-    std::vector<TSlot> old(slots_.empty() ? 64 : slots_.size() * 2);
-    slots_.swap(old);
-    for (const TSlot& entry : old)
-      if (entry.Number != 0) slots_[SlotOf(texts_[entry.Number - 1], entry.Key)] = entry;
-  }
-
   std::deque<std::string> texts_;  // a deque, so views of its texts stay valid as it grows
-  std::vector<TSlot> slots_;       // at most half full
+  kestrin::TFirstIndex<uint32_t, kestrin::TLetterCase::Exact, std::string_view> numbers_;
 };
 
 TFieldIds& FieldIds() {
@@ -155,8 +105,15 @@ uint32_t TPropertyList::AppendText(std::string_view text) {
   return offset;
 }
 
+uint32_t InternFieldId(std::string_view id) {
+  return FieldIds().Intern(id);
+}
+
 void TPropertyList::Add(std::string_view id, std::string_view value) {
-  const uint32_t fieldId = FieldIds().Intern(id);
+  AddField(FieldIds().Intern(id), value);
+}
+
+void TPropertyList::AddField(uint32_t fieldId, std::string_view value) {
   const uint32_t offset = AppendText(value);
   records_.push_back({fieldId, offset, offset});
   standardEnd_ = static_cast<uint32_t>(texts_.size());
@@ -231,10 +188,19 @@ int64_t TPropertyList::FirstPosition(std::string_view id) const {
 
 namespace {
 
+// The slot where a field's search starts in a table of slotCount slots. The field numbers a unit
+// holds are chosen by the game data (a catalogue of many fields, a unit given those of them that
+// meet in one slot), so they are spread by abseil's hash, seeded anew in every process, before the
+// high bits of the product with the table size pick the slot.
+std::size_t HomeSlot(uint32_t fieldId, std::size_t slotCount) {
+  const auto spread = static_cast<uint32_t>(absl::Hash<uint32_t>{}(fieldId) >> 32);
+  return static_cast<std::size_t>((static_cast<uint64_t>(spread) * slotCount) >> 32);
+}
+
 template <class Slot, class Record>
 std::size_t SlotOfField(const std::vector<Slot>& slots, const std::vector<Record>& records,
                         uint32_t fieldId) {
-  std::size_t slot = HashSlot(fieldId, slots.size());
+  std::size_t slot = HomeSlot(fieldId, slots.size());
   while (slots[slot] != 0 && records[slots[slot] - 1].FieldId != fieldId)
     if (++slot == slots.size()) slot = 0;
   return slot;

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+// The number under which every unit of the program stores the field id: each id is interned once,
+// on first use.
+uint32_t InternFieldId(std::string_view id);
+
 // One field of one unit: the field id, the current value and the value the game data gave. The
 // texts are views into the unit's own storage, valid until the unit next changes (a property
 // added, a value set, the unit reset).
@@ -71,6 +75,8 @@ class TPropertyList {
   // Appends a property whose value and standard value are both value, without looking for an
   // existing one.
   void Add(std::string_view id, std::string_view value);
+  // The same, for a field id already interned (InternFieldId).
+  void AddField(uint32_t fieldNumber, std::string_view value);
   // Position of the first property with id, or -1 when there is none.
   int64_t FirstPosition(std::string_view id) const;
   // Sets the current value of the property at position.
