@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "Errors.h"
-#include "TextFile.h"
 
 namespace kestrin {
 
@@ -84,15 +83,25 @@ class TSeenNames {
 
 TIniFile::TIniFile(const std::string& path) {
   try {
-    text_ = ReadWholeFile(path);
+    ownText_ = ReadWholeFile(path);
   } catch (const EFOpenError&) {
     // The profile functions this reader stands in for treat an unreadable file as an empty one.
     return;
   }
+  text_ = ownText_;
   FindSections();
 }
 
-TIniFile::TIniFile(TFromText, std::string text) : text_(std::move(text)) {
+TIniFile::TIniFile(const std::string& path, TReadBuffer& buffer) {
+  try {
+    text_ = ReadWholeFile(path, buffer);
+  } catch (const EFOpenError&) {
+    return;  // as above
+  }
+  FindSections();
+}
+
+TIniFile::TIniFile(TFromText, std::string text) : ownText_(std::move(text)), text_(ownText_) {
   FindSections();
 }
 
@@ -111,6 +120,12 @@ bool TIniFile::AddSection(std::string_view name, std::size_t bodyBegin) {
 void TIniFile::FindSections() {
   const std::string_view text = text_;
   const std::size_t start = text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+  // Every heading holds a "[": room for that many sections at once, rather than tables that
+  // double again and again through a file of tens of thousands of units.
+  const auto brackets = static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+  sectionNames_.reserve(brackets);
+  bodies_.reserve(brackets);
+  sectionIndex_.Reserve(brackets);
   TLineCursor lines(text.substr(start));
   // The body of the section being read, while it is the first of its name: it ends where the
   // next heading starts.
@@ -135,7 +150,7 @@ void TIniFile::ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& 
   const std::size_t expected = entries.capacity();
   entries.clear();
   const TBody body = bodies_.at(position);
-  TLineCursor lines(std::string_view(text_).substr(body.Begin, body.End - body.Begin));
+  TLineCursor lines(text_.substr(body.Begin, body.End - body.Begin));
   TSeenNames seen(expected);
   std::string_view line;
   while (lines.Next(line)) {
@@ -154,6 +169,22 @@ void TIniFile::ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& 
     if (value.empty()) continue;
     entries.push_back({name, value});
   }
+}
+
+std::size_t TIniFile::EntryLinesOf(std::size_t position) const {
+  const TBody body = bodies_.at(position);
+  const char* at = text_.data() + body.Begin;
+  const char* const end = text_.data() + body.End;
+  std::size_t lines = 0;
+  while (at < end) {
+    const void* equals = std::memchr(at, '=', static_cast<std::size_t>(end - at));
+    if (!equals) break;
+    ++lines;
+    // On to the next line: a line break after the "=" (CR or LF, both end a line).
+    at = static_cast<const char*>(equals) + 1;
+    while (at < end && *at != '\n' && *at != '\r') ++at;
+  }
+  return lines;
 }
 
 std::vector<TIniEntry> TIniFile::ReadSectionEntries(std::string_view section) const {

@@ -8,6 +8,7 @@
 
 #include "FirstIndex.h"
 #include "StringList.h"
+#include "TextFile.h"
 
 namespace kestrin {
 
@@ -35,6 +36,9 @@ struct TIniEntry {
 class TIniFile {
  public:
   explicit TIniFile(const std::string& path);
+  // Reads the file at path into buffer and keeps only a view of it: buffer must neither change
+  // nor go while this object lives. A reader of many files reuses one buffer for all of them.
+  TIniFile(const std::string& path, TReadBuffer& buffer);
   static TIniFile FromText(std::string_view text);
 
   TIniFile(const TIniFile&) = delete;
@@ -47,6 +51,9 @@ class TIniFile {
   // section of that name, replacing what entries held. Reusing one list for every section spares
   // an allocation per section.
   void ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& entries) const;
+  // At least as many as the entries of the section listed at position (the lines of its body that
+  // hold a "="), counted without cutting them into entries.
+  std::size_t EntryLinesOf(std::size_t position) const;
   // The entries as name=value lines, replacing what lines held.
   void ReadSectionValues(std::string_view section, TStringList& lines) const;
 
@@ -63,7 +70,8 @@ class TIniFile {
   // Lists a section whose lines start at bodyBegin; true when it is the first of its name.
   bool AddSection(std::string_view name, std::size_t bodyBegin);
 
-  std::string text_;
+  std::string ownText_;
+  std::string_view text_;  // ownText_, or the text of a buffer the caller keeps
   std::vector<std::string> sectionNames_;
   // One per listed section: the body of the first section of its name.
   std::vector<TBody> bodies_;

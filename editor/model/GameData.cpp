@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,9 @@ class TNumberedKeys {
     return next_ < values_.size() && values_[next_].first == number ? values_[next_].second
                                                                     : std::string_view();
   }
+
+  // Every numbered key's value by number, Count or not.
+  const auto& All() const { return values_; }
 
   // The highest number below count that has a key, or -1 when none has.
   int32_t LastBelow(int32_t count) const {
@@ -164,9 +169,15 @@ class TSlkColumns {
     }
   }
 
+  // The values that a row of this many cells gives its unit, up to the first cell without a
+  // column.
+  std::size_t FieldCellsOf(std::size_t cells) const {
+    return fieldsBefore_[std::min(cells, columns_.size())];
+  }
+
   // Applies one row's cells to its unit.
   void Apply(const std::vector<std::string_view>& cells, TUnit& unit) const {
-    MakeRoom(unit.Properties, fieldsBefore_[std::min(cells.size(), columns_.size())]);
+    MakeRoom(unit.Properties, FieldCellsOf(cells.size()));
     for (std::size_t j = 0; j < cells.size(); ++j) {
       // The cells before a missing column have been applied already, as the error finds them.
       if (j >= columns_.size()) throw kestrin::EListError(static_cast<long long>(j));
@@ -182,6 +193,153 @@ class TSlkColumns {
   std::vector<SlkColumn> columns_;
   std::vector<std::size_t> fieldsBefore_;  // the field columns among the first j columns
 };
+
+// The properties that each unit of one load will be given, counted from the listed files before
+// the units are made (a section's lines with a "=", a row's cells in field columns), so that each
+// unit takes its room once, and all of them from one store. The files are read twice, which costs
+// far less than units that grow step by step into memory the process never touched. Only a hint:
+// anything that cannot be read or counted here is met again, with its error, by the load itself,
+// and a count that falls short only makes a unit grow.
+class TLoadPlan {
+ public:
+  TLoadPlan(const kestrin::TIniFile& dataIni, const std::string& dataDir,
+            const TMetaData& catalogue, kestrin::TReadBuffer& buffer) {
+    kestrin::TFirstIndex<uint32_t> firstUnit;
+    std::size_t fileBytes = 0;
+    try {
+      ForEachListedFile(dataIni, "Units", dataDir, [&](const std::string& path) {
+        const kestrin::TIniFile ini(path, buffer);
+        fileBytes += buffer.size();
+        const std::vector<std::string>& sections = ini.ReadSections();
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+          firstUnit.Add(sections[i], static_cast<uint32_t>(records_.size()));
+          records_.push_back(ini.EntryLinesOf(i));
+        }
+      });
+      ForEachListedFile(dataIni, "txt", dataDir, [&](const std::string& path) {
+        const kestrin::TIniFile ini(path, buffer);
+        fileBytes += buffer.size();
+        const std::vector<std::string>& sections = ini.ReadSections();
+        for (std::size_t i = 0; i < sections.size(); ++i)
+          if (const uint32_t* unit = firstUnit.Find(sections[i]))
+            records_[*unit] += ini.EntryLinesOf(i);
+      });
+      ForEachListedFile(dataIni, "slk", dataDir, [&](const std::string& path) {
+        const std::vector<std::string_view> lines =
+            kestrin::SplitLines(kestrin::ReadWholeFile(path, buffer));
+        fileBytes += buffer.size();
+        if (lines.empty()) return;
+        std::vector<std::string_view> names;
+        SplitText(lines[0], '\t', names);
+        const TSlkColumns columns(names, catalogue);
+        for (std::size_t r = 1; r < lines.size(); ++r) {
+          const std::string_view line = lines[r];
+          if (const uint32_t* unit = firstUnit.Find(line.substr(0, line.find('\t'))))
+            records_[*unit] += columns.FieldCellsOf(
+                1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')));
+        }
+      });
+    } catch (const kestrin::Exception&) {
+      // The load meets the same fault in its turn and raises it there.
+    }
+    std::size_t records = 0;
+    for (const std::size_t count : records_) records += count;
+    // A text takes its bytes and at most five for its length, and comes from the files.
+    store_ = MakeUnitStore(records, fileBytes + 5 * records);
+  }
+
+  // The units the load will make.
+  std::size_t Units() const { return records_.size(); }
+  // Room for the next unit made, in the order the load makes them.
+  std::size_t NextUnitRecords() { return next_ < records_.size() ? records_[next_++] : 0; }
+  const std::shared_ptr<TUnitStore>& Store() const { return store_; }
+
+ private:
+  // Calls readOne with the path of each file that a section of Data.ini lists, in key order. Keys
+  // that are missing load nothing and are passed over.
+  template <class ReadOne>
+  static void ForEachListedFile(const kestrin::TIniFile& dataIni, std::string_view sectionName,
+                                const std::string& dataDir, ReadOne readOne) {
+    const kestrin::TStringList section = ReadSection(dataIni, sectionName);
+    const int32_t count = kestrin::StrToInt(section.Values(kCountKey));
+    const TNumberedKeys keys(section);
+    for (const auto& [number, value] : keys.All())
+      if (number < count) readOne(DataPath(dataDir, value));
+  }
+
+  std::vector<std::size_t> records_;  // by unit, in the order the load makes them
+  std::size_t next_ = 0;
+  std::shared_ptr<TUnitStore> store_;
+};
+
+// What the loaders of one load share: the objects they fill, one buffer that every file is read
+// into in turn, and the load's plan when there is one.
+struct TLoad {
+  const TMetaData& catalogue;
+  TUnitList& units;
+  kestrin::TReadBuffer buffer;
+  TLoadPlan* plan = nullptr;
+};
+
+void LoadUnitsFileIn(TLoad& load, const std::string& path, ProgressSink& sink) {
+  const std::string progressText = "Loading " + path;
+  sink.SetProgress(progressText, 0, 0);
+  const kestrin::TIniFile ini(path, load.buffer);
+  const std::vector<std::string>& sections = ini.ReadSections();
+  const auto maximum = static_cast<int32_t>(sections.size());
+  std::vector<kestrin::TIniEntry> entries;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    auto unit = std::make_unique<TUnit>();
+    unit->BaseId = sections[i];
+    ini.ReadSectionEntries(i, entries);
+    if (load.plan) {
+      unit->Properties.UseStore(load.plan->Store());
+      unit->Properties.reserve(std::max(entries.size(), load.plan->NextUnitRecords()));
+    } else {
+      unit->Properties.reserve(entries.size());
+    }
+    // A name that is no catalogue field still makes a property, with the id "0".
+    for (const kestrin::TIniEntry& entry : entries)
+      unit->Properties.AddField(load.catalogue.FieldToNumber(entry.Name), entry.Value);
+    load.units.Add(std::move(unit));
+    sink.SetProgress(progressText, static_cast<int32_t>(i), maximum);
+  }
+}
+
+void LoadTxtFileIn(TLoad& load, const std::string& path, ProgressSink& sink) {
+  const std::string progressText = "Loading " + path;
+  sink.SetProgress(progressText, 0, 0);
+  const kestrin::TIniFile ini(path, load.buffer);
+  const std::vector<std::string>& sections = ini.ReadSections();
+  const auto maximum = static_cast<int32_t>(sections.size());
+  const uint32_t noField = InternFieldId("0");
+  std::vector<kestrin::TIniEntry> entries;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    TUnit* unit = load.units.FindUnit(sections[i]);
+    if (!unit) continue;
+    ini.ReadSectionEntries(i, entries);
+    MakeRoom(unit->Properties, entries.size());
+    for (const kestrin::TIniEntry& entry : entries) {
+      const uint32_t field = load.catalogue.FieldToNumber(entry.Name);
+      if (field != noField) unit->Properties.AddField(field, entry.Value);
+    }
+    sink.SetProgress(progressText, static_cast<int32_t>(i), maximum);
+  }
+}
+
+void LoadSlkFileIn(TLoad& load, const std::string& path) {
+  // Rows are cut into views of the file's text; only the values kept are copied.
+  const std::vector<std::string_view> lines =
+      kestrin::SplitLines(kestrin::ReadWholeFile(path, load.buffer));
+  if (lines.empty()) throw kestrin::EListError(0);
+  std::vector<std::string_view> cells;
+  SplitText(lines[0], '\t', cells);
+  const TSlkColumns columns(cells, load.catalogue);
+  for (std::size_t r = 1; r < lines.size(); ++r) {
+    SplitText(lines[r], '\t', cells);
+    if (TUnit* unit = load.units.FindUnit(cells[0])) columns.Apply(cells, *unit);
+  }
+}
 
 }  // namespace
 
@@ -212,68 +370,31 @@ void LoadGameData(kestrin::TStringList& strings, TMetaData& catalogue, TUnitList
   strings.LoadFromFile(DataPath(dataDir, metaData.Values("Strings")));
   catalogue.LoadMetaData(DataPath(dataDir, metaData.Values("File")), strings, sink);
 
+  TLoad load{catalogue, units, {}, nullptr};
+  TLoadPlan plan(ini, dataDir, catalogue, load.buffer);
+  load.plan = &plan;
+  units.Reserve(static_cast<std::size_t>(units.Count()) + plan.Units());
   LoadListedIniFiles(ini, "Units", dataDir, sink,
-                     [&](const std::string& path) { LoadUnitsFile(path, catalogue, units, sink); });
+                     [&](const std::string& path) { LoadUnitsFileIn(load, path, sink); });
   LoadListedIniFiles(ini, "txt", dataDir, sink,
-                     [&](const std::string& path) { LoadTxtFile(path, catalogue, units, sink); });
-  LoadListedFiles(ini, "slk", [&](std::string_view value) {
-    LoadSlkFile(DataPath(dataDir, value), catalogue, units);
-  });
+                     [&](const std::string& path) { LoadTxtFileIn(load, path, sink); });
+  LoadListedFiles(ini, "slk",
+                  [&](std::string_view value) { LoadSlkFileIn(load, DataPath(dataDir, value)); });
 }
 
 void LoadUnitsFile(const std::string& path, const TMetaData& catalogue, TUnitList& units,
                    ProgressSink& sink) {
-  const std::string progressText = "Loading " + path;
-  sink.SetProgress(progressText, 0, 0);
-  const kestrin::TIniFile ini(path);
-  const std::vector<std::string>& sections = ini.ReadSections();
-  const auto maximum = static_cast<int32_t>(sections.size());
-  std::vector<kestrin::TIniEntry> entries;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    auto unit = std::make_unique<TUnit>();
-    unit->BaseId = sections[i];
-    ini.ReadSectionEntries(i, entries);
-    unit->Properties.reserve(entries.size());
-    // A name that is no catalogue field still makes a property, with the id "0".
-    for (const kestrin::TIniEntry& entry : entries)
-      unit->Properties.AddField(catalogue.FieldToNumber(entry.Name), entry.Value);
-    units.Add(std::move(unit));
-    sink.SetProgress(progressText, static_cast<int32_t>(i), maximum);
-  }
+  TLoad load{catalogue, units, {}, nullptr};
+  LoadUnitsFileIn(load, path, sink);
 }
 
 void LoadTxtFile(const std::string& path, const TMetaData& catalogue, TUnitList& units,
                  ProgressSink& sink) {
-  const std::string progressText = "Loading " + path;
-  sink.SetProgress(progressText, 0, 0);
-  const kestrin::TIniFile ini(path);
-  const std::vector<std::string>& sections = ini.ReadSections();
-  const auto maximum = static_cast<int32_t>(sections.size());
-  const uint32_t noField = InternFieldId("0");
-  std::vector<kestrin::TIniEntry> entries;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    TUnit* unit = units.FindUnit(sections[i]);
-    if (!unit) continue;
-    ini.ReadSectionEntries(i, entries);
-    MakeRoom(unit->Properties, entries.size());
-    for (const kestrin::TIniEntry& entry : entries) {
-      const uint32_t field = catalogue.FieldToNumber(entry.Name);
-      if (field != noField) unit->Properties.AddField(field, entry.Value);
-    }
-    sink.SetProgress(progressText, static_cast<int32_t>(i), maximum);
-  }
+  TLoad load{catalogue, units, {}, nullptr};
+  LoadTxtFileIn(load, path, sink);
 }
 
 void LoadSlkFile(const std::string& path, const TMetaData& catalogue, TUnitList& units) {
-  // Rows are cut into views of the file's text; only the values kept are copied.
-  const std::string text = kestrin::ReadWholeFile(path);
-  const std::vector<std::string_view> lines = kestrin::SplitLines(text);
-  if (lines.empty()) throw kestrin::EListError(0);
-  std::vector<std::string_view> cells;
-  SplitText(lines[0], '\t', cells);
-  const TSlkColumns columns(cells, catalogue);
-  for (std::size_t r = 1; r < lines.size(); ++r) {
-    SplitText(lines[r], '\t', cells);
-    if (TUnit* unit = units.FindUnit(cells[0])) columns.Apply(cells, *unit);
-  }
+  TLoad load{catalogue, units, {}, nullptr};
+  LoadSlkFileIn(load, path);
 }

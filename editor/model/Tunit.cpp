@@ -37,6 +37,11 @@ bool TUnit::IsPropertyModified(std::string_view id) const {
   return position >= 0 && Properties.IsModified(static_cast<std::size_t>(position));
 }
 
+void TUnitList::Reserve(std::size_t count) {
+  units_.reserve(count);
+  firstByBaseId_.Reserve(count);
+}
+
 int TUnitList::Add(std::unique_ptr<TUnit> unit) {
   TUnit* added = unit.get();
   units_.push_back(std::move(unit));

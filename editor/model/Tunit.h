@@ -56,6 +56,8 @@ class TUnitList {
   TUnitList(const TUnitList&) = delete;
   TUnitList& operator=(const TUnitList&) = delete;
 
+  // Room for count units, so that adding them moves nothing.
+  void Reserve(std::size_t count);
   // The unit's BaseId must be set before it is added: FindUnit indexes it here.
   int Add(std::unique_ptr<TUnit> unit);
   int Count() const { return static_cast<int>(units_.size()); }
