@@ -104,6 +104,9 @@ void TReadBuffer::resize(std::size_t size) {
 std::string_view ReadWholeFile(const std::string& path, TReadBuffer& buffer) {
   buffer.resize(0);
   ReadWholeFileInto(path, buffer);
+  // An empty file leaves a buffer that never held anything without memory; its text is still
+  // somewhere, since the cutters hand its address to memchr.
+  if (buffer.size() == 0) return std::string_view("", 0);
   return {buffer.data(), buffer.size()};
 }
 

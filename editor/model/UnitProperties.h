@@ -14,7 +14,8 @@
 class TUnitStore;
 
 // A store with room for `records` property records and `textBytes` bytes of standard texts, for
-// the units of one load; null when the system cannot give one. Its memory is mapped in one piece
+// the units of one load; null for a load too small to gain from one (under 2 MiB), or when the
+// system cannot give one. Its memory is mapped in one piece
 // and asked to be backed by large pages: on machines where every fresh small page is dear, the
 // units of a large game cost less than half when they are written into it. It is released when
 // the last unit that uses it is destroyed.
