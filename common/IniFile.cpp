@@ -66,6 +66,16 @@ class TLineCursor {
   std::size_t nextCr_;
 };
 
+// Whether a line (without surrounding blanks) is a section heading, "[" name "]" with anything
+// after the last "]"; name is then the text between, without surrounding blanks.
+bool IsHeading(std::string_view trimmed, std::string_view& name) {
+  if (trimmed.empty() || trimmed.front() != '[') return false;
+  const std::size_t close = trimmed.rfind(']');
+  if (close == kNone) return false;
+  name = TrimBlanks(trimmed.substr(1, close - 1));
+  return true;
+}
+
 // The entry names met so far in one section, letter case ignored: views into the file's text, so
 // remembering a name costs no copy.
 class TSeenNames {
@@ -134,12 +144,10 @@ void TIniFile::FindSections() {
   std::string_view line;
   while (lines.Next(line)) {
     const std::size_t nextLine = start + lines.Position();
-    const std::string_view trimmed = TrimBlanks(line);
-    const std::size_t close =
-        !trimmed.empty() && trimmed.front() == '[' ? trimmed.rfind(']') : kNone;
-    if (close != kNone) {
+    std::string_view name;
+    if (IsHeading(TrimBlanks(line), name)) {
       if (open != kNone) bodies_[open].End = lineStart;
-      const bool first = AddSection(TrimBlanks(trimmed.substr(1, close - 1)), nextLine);
+      const bool first = AddSection(name, nextLine);
       open = first ? bodies_.size() - 1 : kNone;
     }
     lineStart = nextLine;
@@ -171,20 +179,26 @@ void TIniFile::ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& 
   }
 }
 
-std::size_t TIniFile::EntryLinesOf(std::size_t position) const {
-  const TBody body = bodies_.at(position);
-  const char* at = text_.data() + body.Begin;
-  const char* const end = text_.data() + body.End;
-  std::size_t lines = 0;
-  while (at < end) {
-    const void* equals = std::memchr(at, '=', static_cast<std::size_t>(end - at));
-    if (!equals) break;
-    ++lines;
-    // On to the next line: a line break after the "=" (CR or LF, both end a line).
-    at = static_cast<const char*>(equals) + 1;
-    while (at < end && *at != '\n' && *at != '\r') ++at;
+void TIniFile::ForEachSectionSize(std::string_view text,
+                                  const std::function<void(std::string_view, std::size_t)>& visit) {
+  TLineCursor lines(text.substr(text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0));
+  std::string_view line;
+  std::string_view section;
+  bool inSection = false;
+  std::size_t entryLines = 0;
+  while (lines.Next(line)) {
+    const std::string_view trimmed = TrimBlanks(line);
+    std::string_view name;
+    if (IsHeading(trimmed, name)) {
+      if (inSection) visit(section, entryLines);
+      section = name;
+      inSection = true;
+      entryLines = 0;
+    } else if (inSection && trimmed.find('=') != kNone) {
+      ++entryLines;
+    }
   }
-  return lines;
+  if (inSection) visit(section, entryLines);
 }
 
 std::vector<TIniEntry> TIniFile::ReadSectionEntries(std::string_view section) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +52,12 @@ class TIniFile {
   // section of that name, replacing what entries held. Reusing one list for every section spares
   // an allocation per section.
   void ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& entries) const;
-  // At least as many as the entries of the section listed at position (the lines of its body that
-  // hold a "="), counted without cutting them into entries.
-  std::size_t EntryLinesOf(std::size_t position) const;
+  // Calls visit with the name of every section heading of an INI text, in file order (a repeated
+  // one too), and the lines holding a "=" up to the next heading: at least as many as the
+  // section's entries. For a reader that only sizes what it will load: nothing is cut into
+  // entries, and nothing is kept.
+  static void ForEachSectionSize(std::string_view text,
+                                 const std::function<void(std::string_view, std::size_t)>& visit);
   // The entries as name=value lines, replacing what lines held.
   void ReadSectionValues(std::string_view section, TStringList& lines) const;
 

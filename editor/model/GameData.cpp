@@ -208,36 +208,24 @@ class TLoadPlan {
     std::size_t fileBytes = 0;
     try {
       ForEachListedFile(dataIni, "Units", dataDir, [&](const std::string& path) {
-        const kestrin::TIniFile ini(path, buffer);
+        kestrin::TIniFile::ForEachSectionSize(
+            ReadIniText(path, buffer), [&](std::string_view name, std::size_t entryLines) {
+              firstUnit.Add(name, static_cast<uint32_t>(records_.size()));
+              records_.push_back(entryLines);
+            });
         fileBytes += buffer.size();
-        const std::vector<std::string>& sections = ini.ReadSections();
-        for (std::size_t i = 0; i < sections.size(); ++i) {
-          firstUnit.Add(sections[i], static_cast<uint32_t>(records_.size()));
-          records_.push_back(ini.EntryLinesOf(i));
-        }
       });
       ForEachListedFile(dataIni, "txt", dataDir, [&](const std::string& path) {
-        const kestrin::TIniFile ini(path, buffer);
+        kestrin::TIniFile::ForEachSectionSize(ReadIniText(path, buffer),
+                                              [&](std::string_view name, std::size_t entryLines) {
+                                                if (const uint32_t* unit = firstUnit.Find(name))
+                                                  records_[*unit] += entryLines;
+                                              });
         fileBytes += buffer.size();
-        const std::vector<std::string>& sections = ini.ReadSections();
-        for (std::size_t i = 0; i < sections.size(); ++i)
-          if (const uint32_t* unit = firstUnit.Find(sections[i]))
-            records_[*unit] += ini.EntryLinesOf(i);
       });
       ForEachListedFile(dataIni, "slk", dataDir, [&](const std::string& path) {
-        const std::vector<std::string_view> lines =
-            kestrin::SplitLines(kestrin::ReadWholeFile(path, buffer));
+        CountSlkRows(kestrin::ReadWholeFile(path, buffer), catalogue, firstUnit);
         fileBytes += buffer.size();
-        if (lines.empty()) return;
-        std::vector<std::string_view> names;
-        SplitText(lines[0], '\t', names);
-        const TSlkColumns columns(names, catalogue);
-        for (std::size_t r = 1; r < lines.size(); ++r) {
-          const std::string_view line = lines[r];
-          if (const uint32_t* unit = firstUnit.Find(line.substr(0, line.find('\t'))))
-            records_[*unit] += columns.FieldCellsOf(
-                1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')));
-        }
       });
     } catch (const kestrin::Exception&) {
       // The load meets the same fault in its turn and raises it there.
@@ -265,6 +253,38 @@ class TLoadPlan {
     const TNumberedKeys keys(section);
     for (const auto& [number, value] : keys.All())
       if (number < count) readOne(DataPath(dataDir, value));
+  }
+
+  // The text of an INI file, or none for a file that cannot be read, as TIniFile reads it.
+  static std::string_view ReadIniText(const std::string& path, kestrin::TReadBuffer& buffer) {
+    try {
+      return kestrin::ReadWholeFile(path, buffer);
+    } catch (const kestrin::EFOpenError&) {
+      buffer.resize(0);
+      return {};
+    }
+  }
+
+  // Adds each row's cells in field columns to the unit the row names. Lines are cut at line
+  // feeds (a CR before one dropped) and the text is not cut at a NUL: a count, not the table's
+  // rows.
+  void CountSlkRows(std::string_view text, const TMetaData& catalogue,
+                    const kestrin::TFirstIndex<uint32_t>& firstUnit) {
+    auto withoutReturn = [](std::string_view line) {
+      return line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+    };
+    std::size_t end = text.find('\n');
+    std::vector<std::string_view> names;
+    SplitText(withoutReturn(text.substr(0, end)), '\t', names);
+    const TSlkColumns columns(names, catalogue);
+    while (end < text.size()) {
+      const std::size_t start = end + 1;
+      end = std::min(text.find('\n', start), text.size());
+      const std::string_view line = withoutReturn(text.substr(start, end - start));
+      if (const uint32_t* unit = firstUnit.Find(line.substr(0, line.find('\t'))))
+        records_[*unit] += columns.FieldCellsOf(
+            1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')));
+    }
   }
 
   std::vector<std::size_t> records_;  // by unit, in the order the load makes them
