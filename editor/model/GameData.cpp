@@ -66,11 +66,11 @@ class TNumberedKeys {
   // Every numbered key's value by number, Count or not.
   const auto& All() const { return values_; }
 
-  // The highest number below count that has a key, or -1 when none has.
-  int32_t LastBelow(int32_t count) const {
-    const auto end = std::lower_bound(values_.begin(), values_.end(), count,
-                                      [](const auto& key, int32_t n) { return key.first < n; });
-    return end == values_.begin() ? -1 : std::prev(end)->first;
+  // The lowest number above number that has a key, or limit when none below limit has.
+  int32_t NextAbove(int32_t number, int32_t limit) const {
+    const auto next = std::upper_bound(values_.begin(), values_.end(), number,
+                                       [](int32_t n, const auto& key) { return n < key.first; });
+    return next == values_.end() ? limit : std::min(next->first, limit);
   }
 
  private:
@@ -105,9 +105,9 @@ void LoadListedFiles(const kestrin::TIniFile& ini, std::string_view sectionName,
 // As LoadListedFiles, for unit INI and txt INI files. A missing or empty key names the data
 // folder itself, and a path ending in a separator can only be a folder, which reads as an INI
 // file without sections: its loader would report its start and nothing more. That report is
-// made here without asking the file system, and the run of such keys after the last key that
-// exists is one report: "Count=2147483647" over a few keys once kept start-up busy for minutes
-// reporting the folder again and again, though it loads nothing.
+// made here without asking the file system, and a run of such keys is one report:
+// "Count=2147483647" over a few keys once kept start-up busy for minutes reporting the folder
+// again and again, though it loads nothing.
 template <class LoadOne>
 void LoadListedIniFiles(const kestrin::TIniFile& ini, std::string_view sectionName,
                         const std::string& dataDir, ProgressSink& sink, LoadOne loadOne) {
@@ -116,15 +116,15 @@ void LoadListedIniFiles(const kestrin::TIniFile& ini, std::string_view sectionNa
   TNumberedKeys keys(section);
   const std::string folderReport = "Loading " + dataDir;
   const bool folderReadsEmpty = dataDir.ends_with('/');
-  const int32_t lastKey = keys.LastBelow(count);
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count;) {
     const std::string_view value = keys.ValueOf(i);
     if (!value.empty() || !folderReadsEmpty) {
       loadOne(DataPath(dataDir, value));
+      ++i;
       continue;
     }
     sink.SetProgress(folderReport, 0, 0);
-    if (i > lastKey) break;  // every key from here on is missing
+    i = keys.NextAbove(i, count);
   }
 }
 

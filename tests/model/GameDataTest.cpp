@@ -266,8 +266,8 @@ TEST(LoadGameData, QuietCases) {
          "0=Units.ini\n[Txt]\nCOUNT=0\n[SLK]\nCount=0\n"}},
        1,
        {{"Loading {d}Units.ini", 0, 0}, {"Loading {d}Units.ini", 0, 1}}},
-      // Each such key names the data folder, which loads nothing; the run of them after the
-      // last key that exists is reported once.
+      // Each such key names the data folder, which loads nothing; a run of them is reported
+      // once.
       {"numbered keys missing or empty in Units and txt",
        {{"Data.ini", kMetaSection + "[Units]\nCount=2\n1=\n[txt]\nCount=1\n[slk]\nCount=0\n"}},
        0,
@@ -283,6 +283,15 @@ TEST(LoadGameData, QuietCases) {
         {"Loading {d}Units.ini", 0, 1},
         {"Loading {d}", 0, 0},
         {"Loading {d}", 0, 0}}},
+      {"a numbered key far beyond the others",
+       {{"Data.ini", kMetaSection + "[Units]\nCount=2147483647\n0=Units.ini\n2147483646=Units.ini\n"
+                                    "[txt]\nCount=0\n[slk]\nCount=0\n"}},
+       2,
+       {{"Loading {d}Units.ini", 0, 0},
+        {"Loading {d}Units.ini", 0, 1},
+        {"Loading {d}", 0, 0},
+        {"Loading {d}Units.ini", 0, 0},
+        {"Loading {d}Units.ini", 0, 1}}},
       // Only the plain decimal keys count, in the order of their numbers, not of their lines.
       {"numbered keys out of order, with a sign or a leading zero",
        {{"Data.ini", kMetaSection +
