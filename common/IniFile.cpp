@@ -56,6 +56,8 @@ class TLineCursor {
 
  private:
   std::size_t Find(char c, std::size_t from) const {
+    // An empty text may have no address (a file that could not be read), and memchr wants one.
+    if (from >= text_.size()) return kNone;
     const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : kNone;
   }

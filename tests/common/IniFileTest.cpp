@@ -137,6 +137,11 @@ TEST(TIniFile, SectionSizesCountEveryHeadingAndItsLinesWithEquals) {
   // At least as many as the entries it reads: a count to reserve by.
   const TIniFile ini = TIniFile::FromText(kUnits);
   EXPECT_GE(sizes[0].second, ini.ReadSectionEntries("hfoo").size());
+  // A text without an address, as a file that cannot be read gives, has no section (the
+  // sanitized build once found memchr handed the null address).
+  TIniFile::ForEachSectionSize(std::string_view(), [](std::string_view, std::size_t) {
+    ADD_FAILURE() << "a section in no text";
+  });
 }
 
 }  // namespace
