@@ -15,10 +15,10 @@ class TUnitStore;
 
 // A store with room for `records` property records and `textBytes` bytes of standard texts, for
 // the units of one load; null for a load too small to gain from one (under 2 MiB), or when the
-// system cannot give one. Its memory is mapped in one piece
-// and asked to be backed by large pages: on machines where every fresh small page is dear, the
-// units of a large game cost less than half when they are written into it. It is released when
-// the last unit that uses it is destroyed.
+// system cannot give one. Its memory is mapped in one piece and asked to be backed by large
+// pages: where every fresh small page is dear (a virtual machine), the units of a large game are
+// written far faster into it than into the heap's small pages. It is released when the last unit
+// that uses it is destroyed.
 std::shared_ptr<TUnitStore> MakeUnitStore(std::size_t records, std::size_t textBytes);
 
 // The number under which every unit of the program stores the field id: each id is interned once,
@@ -26,8 +26,8 @@ std::shared_ptr<TUnitStore> MakeUnitStore(std::size_t records, std::size_t textB
 uint32_t InternFieldId(std::string_view id);
 
 // One field of one unit: the field id, the current value and the value the game data gave. The
-// texts are views into the unit's own storage, valid until the unit next changes (a property
-// added, a value set, the unit reset).
+// texts are views into the unit's storage, valid until the unit next changes (a property added, a
+// value set, the unit reset).
 struct TUnitProperty {
   std::string_view Id;
   std::string_view Value;
@@ -36,9 +36,10 @@ struct TUnitProperty {
 
 // The properties of one unit in the order they were added. A property is three 32-bit numbers:
 // its field id, interned once for the whole program (every unit has the same few hundred), and
-// where its two texts lie in the unit's text buffer. The current value shares the standard
-// value's text until it is edited, and is the same text again whenever it is set back to it, so
-// "modified" is a comparison of two numbers.
+// where its two texts lie: in the unit's own text buffer, or a standard text in the store of the
+// load that made the unit. The current value shares the standard value's text until it is
+// edited, and is the same text again whenever it is set back to it, so "modified" is a comparison
+// of two numbers.
 class TPropertyList {
  public:
   class const_iterator {
