@@ -139,7 +139,7 @@ BENCHMARK(BM_ApplyUnitFile)->Apply(Sizes);
 BENCHMARK(BM_BuildUnitFile)->Apply(Sizes);
 
 // A game of N units loaded from a gendata folder, and a unit data file that changes every one of
-// them in about 55 fields and adds a few custom units: some 72 MB at 50,000 units.
+// them in up to 200 fields and adds a few custom units: 72 MB at 50,000 units.
 class TGame {
  public:
   explicit TGame(int units) {
@@ -152,7 +152,7 @@ class TGame {
     options.ZvkPath = options.OutDir + ".zvk";
     options.Percent = 100;
     options.Custom = 20;
-    options.Mods = 110;
+    options.Mods = 200;
     WriteDataFolder(options);
     WriteUnitDataFile(options);
     ZvkPath = options.ZvkPath;
