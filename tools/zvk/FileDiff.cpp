@@ -116,33 +116,12 @@ UnitKey KeyOf(const TUnitEntryView& entry) {
   return {entry.IsCustom, entry.StandardId, entry.NewId};
 }
 
-std::string WithOccurrence(std::string label, std::size_t occurrence) {
-  return occurrence == 0 ? label : label + " #" + std::to_string(occurrence + 1);
-}
-
 // For each of count modifications, which occurrence of its field id within the unit it is.
 std::vector<std::size_t> Occurrences(const TModStore& mods, std::size_t first, std::size_t count) {
   std::map<uint32_t, std::size_t> seen;
   std::vector<std::size_t> occurrences(count);
   for (std::size_t i = 0; i < count; ++i) occurrences[i] = seen[mods.IdAt(first + i)]++;
   return occurrences;
-}
-
-// Only the value field that belongs to the type code counts; reals compare by their bits, so a
-// NaN equals itself and -0 differs from 0.
-bool SameValue(const TUnitParamsView& a, const TUnitParamsView& b) {
-  if (a.VarType != b.VarType) return false;
-  switch (a.VarType) {
-    case 0:
-      return a.IntValue == b.IntValue;
-    case 1:
-    case 2:
-      return std::bit_cast<uint32_t>(a.RealValue) == std::bit_cast<uint32_t>(b.RealValue);
-    case 3:
-      return a.StringValue == b.StringValue;
-    default:
-      return true;
-  }
 }
 
 std::string ChangedMod(const std::string& place, const TUnitParamsView& a,

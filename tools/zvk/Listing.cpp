@@ -1,5 +1,6 @@
 #include "Listing.h"
 
+#include <bit>
 #include <cmath>
 
 #include "ValueText.h"
@@ -141,6 +142,25 @@ std::string Summary(const TFileCounts& counts) {
 
 std::string Summary(const TZvkFile& file) {
   return Summary(CountTree(file));
+}
+
+bool SameValue(const TUnitParamsView& a, const TUnitParamsView& b) {
+  if (a.VarType != b.VarType) return false;
+  switch (a.VarType) {
+    case 0:
+      return a.IntValue == b.IntValue;
+    case 1:
+    case 2:
+      return std::bit_cast<uint32_t>(a.RealValue) == std::bit_cast<uint32_t>(b.RealValue);
+    case 3:
+      return a.StringValue == b.StringValue;
+    default:
+      return true;
+  }
+}
+
+std::string WithOccurrence(std::string label, std::size_t occurrence) {
+  return occurrence == 0 ? label : label + " #" + std::to_string(occurrence + 1);
 }
 
 }  // namespace zvktool

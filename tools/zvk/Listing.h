@@ -1,6 +1,7 @@
 // Readable text forms of a unit data file, for `zvk dump`, `zvk check` and `zvk diff`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -36,5 +37,14 @@ void WriteFileListing(const std::string& path, std::ostream& out);
 // "12 entries (3 custom units), 57 modifications"
 std::string Summary(const TZvkFile& file);
 std::string Summary(const TFileCounts& counts);
+
+// Pairing two versions of a file, for diff and merge.
+//
+// Whether two modifications hold the same value: only the value field that belongs to the type
+// code counts, and reals compare by their bits, so a NaN equals itself and -0 differs from 0.
+bool SameValue(const TUnitParamsView& a, const TUnitParamsView& b);
+// A label for the occurrence-th item (from 0) of its key: the label itself for the first, then
+// "label #2", "label #3", ...
+std::string WithOccurrence(std::string label, std::size_t occurrence);
 
 }  // namespace zvktool
