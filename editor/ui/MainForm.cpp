@@ -178,6 +178,17 @@ class TGridHeader : public QHeaderView {
       : QHeaderView(orientation, parent), form_(form) {}
 
  protected:
+  void paintEvent(QPaintEvent* event) override {
+    QHeaderView::paintEvent(event);
+    // Below the last row the grid is empty, not a column of captions.
+    const int end = length() - offset();
+    if (orientation() == Qt::Vertical && end < viewport()->height()) {
+      QPainter painter(viewport());
+      painter.fillRect(0, end, viewport()->width(), viewport()->height() - end,
+                       palette().color(QPalette::Base));
+    }
+  }
+
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
     if (!rect.isValid()) return;
     painter->save();
@@ -202,6 +213,15 @@ class TGridHeader : public QHeaderView {
 
  private:
   TFRM_Main& form_;
+};
+
+// The property grid. Typing is for values only: Qt's type-ahead would take keys typed on a row
+// that takes no edit to another row whose value starts with them, and the next key would change
+// that field.
+class TPropertyGrid : public QTableWidget {
+ public:
+  using QTableWidget::QTableWidget;
+  void keyboardSearch(const QString&) override {}
 };
 
 // Paints the grid's top-left corner, cell (0, 0) with "Property", over Qt's empty corner button.
@@ -349,7 +369,7 @@ void TFRM_Main::CreateTree() {
 }
 
 void TFRM_Main::CreateGrid() {
-  sgUnits = new QTableWidget(1, 1);
+  sgUnits = new TPropertyGrid(1, 1);
   sgUnits->setObjectName("sgUnits");
   sgUnits->setAccessibleName("Fields of the selected unit");
   auto* header = new TGridHeader(*this, Qt::Horizontal, sgUnits);
@@ -372,8 +392,6 @@ void TFRM_Main::CreateGrid() {
   captions->setMinimumSectionSize(1);
   captions->setDefaultSectionSize(kRowHeight);
   captions->setFixedWidth(kMinValueColumnWidth);
-  // Below the last row the grid is empty, not a column of captions.
-  captions->viewport()->setBackgroundRole(QPalette::Base);
   if (auto* corner = sgUnits->findChild<QAbstractButton*>()) {
     corner->installEventFilter(new TCornerPainter(*this, corner));
   }

@@ -351,8 +351,11 @@ class TestMainWindow : public QObject {
     editor->sgUnits->setCurrentIndex(editor->CellIndex(gold));
     QCoreApplication::processEvents();
     QVERIFY(CellEditor(*editor, gold) == nullptr);
-    QTest::keyClicks(editor->sgUnits, "77");
+    // Keys typed there go nowhere: not to the hit points, whose value starts with them.
+    QTest::keyClicks(editor->sgUnits, "18");
+    QCOMPARE(editor->sgUnits->currentIndex(), editor->CellIndex(gold));
     QCOMPARE(editor->Cells(1, gold), QString("0"));
+    QCOMPARE(editor->Cells(1, hitPoints), QString("180"));
     QVERIFY(!skeleton->IsModified());
     QVERIFY(!editor->Document().Modified());
 
