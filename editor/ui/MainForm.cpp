@@ -731,6 +731,9 @@ void TFRM_Main::FillGrid(TUnit* unit) {
     widest = std::max(widest, metrics.horizontalAdvance(caption));
   }
   SetColumnWidths(widest + kCaptionMargin);
+  // A caption whose text stays may still change its look (dimmed for a field that this unit
+  // lacks), and Qt repaints a header only where its text changed.
+  sgUnits->verticalHeader()->viewport()->update();
   RefreshCellEditor();
 }
 

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSplitter>
@@ -65,6 +66,23 @@ class TOutOfMemoryLoad : public TFRM_Load {
     if (text.ends_with("Units.ini")) throw std::bad_alloc();
     TFRM_Load::SetProgress(text, position, maximum);
   }
+};
+
+// The union of what a widget paints while it is watched.
+class TPaintRegions : public QObject {
+ public:
+  explicit TPaintRegions(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  ~TPaintRegions() override { widget_->removeEventFilter(this); }
+  QRegion Painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
 };
 
 // Waits for the window to be shown and laid out at its size.
@@ -364,6 +382,31 @@ class TestMainWindow : public QObject {
     QCOMPARE(editor->CellColour(1, gold), TCellColour::Window);
     editor->sgUnits->setCurrentIndex(editor->CellIndex(gold));
     QVERIFY(CellEditor(*editor, gold) != nullptr);
+  }
+
+  // Choosing another unit repaints every row, also where the text stays and only its state
+  // changes: the footman's modified 180 hit points (yellow) become the skeleton's standard 180,
+  // the gold cost that the skeleton lacks dims its caption.
+  void switchingUnitsRepaintsRowsWhoseTextStays() {
+    TEditor editor = StartEditor();
+    editor->show();
+    Settle(*editor);
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    Type(*editor, "uhpm", "180");
+    QCoreApplication::processEvents();
+    TPaintRegions values(editor->sgUnits->viewport());
+    TPaintRegions captions(editor->sgUnits->verticalHeader()->viewport());
+    SelectUnit(*editor, UnitById(*editor, "uske"));
+    QCoreApplication::processEvents();
+    const int hitPoints = FieldRow(*editor, "uhpm") - 1;
+    const int gold = FieldRow(*editor, "ugol") - 1;
+    QCOMPARE(editor->CellColour(1, hitPoints + 1), TCellColour::Window);
+    const QRect value = editor->sgUnits->visualRect(editor->CellIndex(hitPoints + 1));
+    QVERIFY(QRegion(value).subtracted(values.Painted).isEmpty());
+    QHeaderView* header = editor->sgUnits->verticalHeader();
+    const QRect caption(0, header->sectionViewportPosition(gold), header->width(),
+                        header->sectionSize(gold));
+    QVERIFY(QRegion(caption).subtracted(captions.Painted).isEmpty());
   }
 
   // At its first start the tree is wide enough for its longest label.
