@@ -10,8 +10,8 @@
 
 namespace {
 
-// The text starts this far from the editor's edges, as it does in the cell below it.
-constexpr qreal kTextMargin = 1;
+// With the frame, the text starts about as far from the editor's edges as it does in the cell.
+constexpr qreal kTextMargin = 0;
 
 QString OneLine(QString text) {
   text.replace("\r\n", " ");
@@ -24,7 +24,13 @@ QString OneLine(QString text) {
 
 TValueEditor::TValueEditor(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(false);
-  setFrameShape(QFrame::NoFrame);
+  // A thin frame in the selection colour shows where the editor ends when it grows over the rows
+  // below its cell.
+  setFrameStyle(QFrame::Box | QFrame::Plain);
+  setLineWidth(1);
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, colours.color(QPalette::Highlight));
+  setPalette(colours);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLineWrapMode(QTextEdit::WidgetWidth);
@@ -50,8 +56,9 @@ int TValueEditor::HeightFor(int width) const {
   // A copy of the document laid out at that width, so that asking changes nothing on screen.
   std::unique_ptr<QTextDocument> copy(document()->clone());
   copy->setDefaultFont(font());
-  copy->setTextWidth(std::max(width, 1));
-  return static_cast<int>(std::ceil(copy->size().height()));
+  const int frame = 2 * frameWidth();
+  copy->setTextWidth(std::max(width - frame, 1));
+  return static_cast<int>(std::ceil(copy->size().height())) + frame;
 }
 
 void TValueEditor::PlaceOver(const QRect& cell) {
