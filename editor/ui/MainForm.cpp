@@ -706,6 +706,10 @@ void TFRM_Main::SetColumnWidths(int naturalCaptionWidth) {
   int room = sgUnits->width() - 2 * sgUnits->frameWidth();
   if (rowsHeight > height) room -= scrollBar;
   captions->setFixedWidth(CaptionColumnWidth(naturalCaptionWidth, room, kMinValueColumnWidth));
+  // The grid places its viewport and decides on its scroll bars from the captions' width only
+  // when it lays itself out; without this a narrower caption column left the sideways scroll
+  // bar hidden while the values needed it.
+  sgUnits->doItemsLayout();
 }
 
 void TFRM_Main::FillGrid(TUnit* unit) {
@@ -776,10 +780,12 @@ void TFRM_Main::ReturnToSelectedUnit() {
   if (SelectedUnit == nullptr) return;
   const int field = FirstInvalidField(*SelectedUnit, *Catalogue);
   if (field < 0) return;
+  const QModelIndex cell = CellIndex(field + 1);
   sgUnits->setFocus();
-  sgUnits->setCurrentIndex(CellIndex(field + 1));
-  // The cell may have been current already, with its editor closed as the focus left the grid.
-  RefreshCellEditor();
+  sgUnits->setCurrentIndex(cell);
+  // The cell may have been current already, with its editor closed as the focus left the grid;
+  // and the window may not be active again yet after the message.
+  if (sgUnits->indexWidget(cell) == nullptr) sgUnits->edit(cell);
 }
 
 void TFRM_Main::StoreEditText(int ACol, int ARow, const QString& Value) {

@@ -263,7 +263,7 @@ class TestMainWindow : public QObject {
     QVERIFY(editor->SelectedUnit != nullptr);
     const QScrollBar* bar = editor->sgUnits->horizontalScrollBar();
     QHeaderView* captions = editor->sgUnits->verticalHeader();
-    for (const int width : {1024, 640, 480, 360}) {
+    for (const int width : {1024, 640, 460, 470, 360, 640}) {
       editor->resize(width, 480);
       QTRY_COMPARE(editor->width(), width);
       QCoreApplication::processEvents();
@@ -275,6 +275,10 @@ class TestMainWindow : public QObject {
           editor->ColWidths(0) <= editor->sgUnits->width() / 2 || editor->ColWidths(1) <= viewport,
           qPrintable(where));
       QCOMPARE(bar->maximum(), std::max(0, editor->ColWidths(1) - viewport));
+      QVERIFY2(bar->isVisible() == (bar->maximum() > 0), qPrintable(where));
+      // The grid stays inside the window, with its vertical scroll bar in sight.
+      QVERIFY2(editor->sgUnits->geometry().right() < editor->Splitter1->width(), qPrintable(where));
+      QVERIFY2(editor->sgUnits->verticalScrollBar()->isVisible(), qPrintable(where));
       editor->sgUnits->horizontalScrollBar()->setValue(bar->maximum());
       QCOMPARE(editor->sgUnits->columnViewportPosition(0) + editor->ColWidths(1), viewport);
       QVERIFY2(captions->isVisible() && captions->x() <= editor->sgUnits->frameWidth(),
