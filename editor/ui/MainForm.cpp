@@ -47,6 +47,8 @@ constexpr int kRowHeight = 16;
 constexpr int kCaptionMargin = 4;
 // The value column never gets narrower than this; in less room the grid scrolls sideways.
 constexpr int kMinValueColumnWidth = 160;
+// The caption column until the first fill measures the captions.
+constexpr int kCaptionWidthBeforeFill = 100;
 // Texts start this far right of and below the cell's corner.
 constexpr int kTextOffset = 2;
 // Of the window's width, the most that the tree takes at start-up to show its longest label.
@@ -391,7 +393,7 @@ void TFRM_Main::CreateGrid() {
   captions->setHighlightSections(false);
   captions->setMinimumSectionSize(1);
   captions->setDefaultSectionSize(kRowHeight);
-  captions->setFixedWidth(kMinValueColumnWidth);
+  captions->setFixedWidth(kCaptionWidthBeforeFill);
   if (auto* corner = sgUnits->findChild<QAbstractButton*>()) {
     corner->installEventFilter(new TCornerPainter(*this, corner));
   }
