@@ -575,6 +575,31 @@ TEST(ZvkFileSave, TextWithAZeroByteIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(stream.Size(), 0u);
 }
 
+// Wherever the zero byte lies in a text of whatever length, the save names its position; a text
+// without one is stored.
+TEST(ZvkFileSave, ZeroByteIsFoundAnywhereInATextOfAnyLength) {
+  for (std::size_t length = 1; length <= 80; ++length) {
+    for (const std::size_t zero : {std::size_t{0}, length / 2, length - 1, length}) {
+      TZvkFile file;
+      auto* entry = new TUnitEntry(false);
+      file.Entries.Add(entry);
+      std::string text(length, '\x80');
+      if (zero < length) text[zero] = '\0';
+      AddParams(*entry, "unam", 3).StringValue = text;
+      TMemoryStream stream;
+      try {
+        file.SaveToStream(stream);
+        EXPECT_EQ(zero, length) << "length " << length << ", zero byte at " << zero;
+      } catch (const kestrin::EFormatError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "A text value holds a zero byte at position " + std::to_string(zero) +
+                      " and cannot be stored")
+            << "length " << length;
+      }
+    }
+  }
+}
+
 TEST(ZvkFileSave, SaveZvkFileWritesTheFileAndNothingForNull) {
   const TScratchDir dir;
   SaveZvkFile(nullptr, dir.Path("none.zvk"));
