@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "BenchFolder.h"
-#include "RawFile.h"
 #include "EditorRules.h"
 #include "GameData.h"
 #include "GenData.h"
 #include "MetaData.h"
+#include "RawFile.h"
 #include "Tunit.h"
 #include "UnitExchange.h"
 #include "ZvkFile.h"
+#include "ZvkWriter.h"
 
 namespace {
 
@@ -214,6 +215,50 @@ void BM_Save(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The writing of Save alone: the records of every changed unit collected first, one after the
+// other in one array and their texts in one buffer, then the library's writer from its
+// construction to Commit, which puts the file in place and syncs it.
+void BM_SaveWrite(benchmark::State& state) {
+  const TGame& game = OpenedGameOf(state);
+  const std::unique_ptr<TZvkFile> records = BuildUnitFile(game.Units, game.Catalogue);
+  std::size_t modCount = 0, textBytes = 0;
+  for (const TUnitEntry* entry : records->Entries) {
+    modCount += static_cast<std::size_t>(entry->Params.Count());
+    for (const TUnitParams* params : entry->Params) textBytes += params->StringValue.size();
+  }
+  // Both are filled to their reserved size, so the spans and views into them stay valid.
+  std::vector<TUnitParamsView> mods;
+  mods.reserve(modCount);
+  std::string texts;
+  texts.reserve(textBytes);
+  struct TEntryRecords {
+    uint32_t standardId, newId;
+    std::span<const TUnitParamsView> mods;
+  };
+  std::vector<TEntryRecords> entries;
+  int32_t custom = 0;
+  for (const TUnitEntry* entry : records->Entries) {
+    const std::size_t first = mods.size();
+    for (const TUnitParams* params : entry->Params) {
+      TUnitParamsView mod = ViewOf(*params);
+      mod.StringValue = std::string_view(texts.data() + texts.size(), params->StringValue.size());
+      texts += params->StringValue;
+      mods.push_back(mod);
+    }
+    entries.push_back(
+        {entry->StandardId, entry->NewId, std::span<const TUnitParamsView>(mods).subspan(first)});
+    if (entry->IsCustom) ++custom;
+  }
+  const auto standard = static_cast<int32_t>(entries.size()) - custom;
+  const std::string path = game.ZvkPath + ".written";
+  for (auto _ : state) {
+    TZvkWriter writer(path, standard, custom);
+    for (const TEntryRecords& entry : entries)
+      writer.AddEntry(entry.standardId, entry.newId, entry.mods);
+    writer.Commit();
+  }
+}
+
 void BM_SaveRawWrite(benchmark::State& state) {
   const TGame& game = OpenedGameOf(state);
   const std::string saved = game.ZvkPath + ".saved";
@@ -231,6 +276,7 @@ BENCHMARK(BM_Open)->Apply(FileSizes);
 BENCHMARK(BM_OpenReadAndCheck)->Apply(FileSizes);
 BENCHMARK(BM_OpenRawRead)->Apply(FileSizes);
 BENCHMARK(BM_Save)->Apply(FileSizes);
+BENCHMARK(BM_SaveWrite)->Apply(FileSizes);
 BENCHMARK(BM_SaveRawWrite)->Apply(FileSizes);
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to every way of reading a unit data file: LoadFromStream and LoadFile,
 // which build a tree, and the streaming reader on the bytes in memory and on a file read in small
-// blocks, also declining every entry's modifications. All must agree: the same bytes accepted, the
-// same message for those refused, the same records for those accepted. Besides, a refused file
-// leaves the file object as it was, and an accepted one saves and loads again to the very same
-// bytes.
+// blocks, also declining every entry's modifications, in memory and in blocks. All must agree:
+// the same bytes accepted, the same message for those refused, the same records for those
+// accepted, the same end. Besides, a refused file leaves the file object as it was, and an
+// accepted one saves and loads again to the very same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -143,13 +143,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ReadZvk(path, describer, block);
     return describer.Text();
   });
+  // Declined modifications are passed over their own way, the more so with the whole input in
+  // memory: both must stop where the others do.
   const TOutcome declining = OutcomeOf([&] {
     TDecliner decliner;
-    ReadZvk(path, decliner, block);
-    return std::string();
+    return std::to_string(ReadZvk(path, decliner, block));
+  });
+  const TOutcome decliningOnBytes = OutcomeOf([&] {
+    TDecliner decliner;
+    return std::to_string(ReadZvk({data, size}, path, decliner));
+  });
+  const TOutcome takingOnBytes = OutcomeOf([&] {
+    TZvkVisitor taker;
+    return std::to_string(ReadZvk({data, size}, path, taker));
   });
   FUZZ_CHECK(declining.accepted == fromStream.accepted);
   if (!declining.accepted) FUZZ_CHECK(declining.text == fromStream.text);
+  FUZZ_CHECK(decliningOnBytes == declining);
+  FUZZ_CHECK(takingOnBytes == declining);
   FUZZ_CHECK(fromFile == fromStream);
   FUZZ_CHECK(readerOnBytes == fromStream);
   FUZZ_CHECK(readerInBlocks == fromStream);

@@ -13,6 +13,10 @@
 #include <string_view>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ZvkRecords.h"
 
 namespace zvk_internal {
@@ -22,6 +26,40 @@ enum : std::int32_t { kIntegerValue = 0, kRealValue = 1, kUnsignedRealValue = 2,
 // The smallest records: an entry without modifications, a modification without value bytes.
 constexpr std::size_t kMinEntrySize = 12;
 constexpr std::size_t kMinParamsSize = 12;
+
+// The bytes from a modification's start that its quick reads may look at: the head of eight bytes
+// and the 32 bytes searched for a short text's zero byte, with the trailer after the longest such
+// text (8 + 31 + 1 + 4 = 44), rounded up.
+constexpr std::ptrdiff_t kQuickRoom = 48;
+
+// The index of the first zero byte among the 32 bytes at p, or 32 when there is none, a word of
+// eight bytes at a time. All 32 bytes must be readable.
+inline std::size_t FirstZeroOf32InWords(const std::uint8_t* p) {
+  for (std::size_t i = 0; i < 32; i += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p + i, 8);
+    // The lowest set bit marks the first zero byte; higher ones can be false alarms.
+    const std::uint64_t found = (bytes - 0x0101010101010101u) & ~bytes & 0x8080808080808080u;
+    if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found) >> 3);
+  }
+  return 32;
+}
+
+// The same without a branch: texts are mostly a few words of varying length, and a branch on
+// where their zero byte lies would be guessed wrong for many of them.
+inline std::size_t FirstZeroOf32(const std::uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const auto lowZeros = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
+  const auto highZeros = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)));
+  const std::uint64_t zeros = lowZeros | std::uint64_t{highZeros} << 16 | std::uint64_t{1} << 32;
+  return static_cast<std::size_t>(std::countr_zero(zeros));
+#else
+  return FirstZeroOf32InWords(p);
+#endif
+}
 
 // A file read in blocks into one buffer that a cursor reads from. The size is taken when the file
 // is opened: bytes appended later are not read, and a file that turns out shorter ends there.
@@ -121,7 +159,7 @@ class TRecordCursor {
   // field; false, having read nothing, when it may not (near the end of the window or the data),
   // which leaves the record to the reads that check each field.
   bool TryReadParams(TUnitParamsView& record) {
-    if (end_ - at_ < 16) return false;
+    if (end_ - at_ < kQuickRoom) return false;
     std::memcpy(&record.ModId, at_, 4);
     std::memcpy(&record.VarType, at_ + 4, 4);
     // The codes with a value of four bytes (0 to 2, most records) in one way without a branch of
@@ -135,8 +173,11 @@ class TRecordCursor {
     }
     if (record.VarType == kTextValue) {
       const std::uint8_t* text = at_ + 8;
-      const std::uint8_t* zero = FindZero(text, end_);
-      if (zero == nullptr || end_ - zero < 5) return false;
+      const std::uint8_t* zero = text + FirstZeroOf32(text);
+      if (zero == text + 32) {  // a long text: its zero byte lies further on, or not in the window
+        zero = FindZeroAfter(text + 32);
+        if (zero == nullptr) return false;
+      }
       record.StringValue = {reinterpret_cast<const char*>(text),
                             static_cast<std::size_t>(zero - text)};
       std::memcpy(&record.Trailer, zero + 1, 4);
@@ -150,21 +191,23 @@ class TRecordCursor {
 
   // Moves past as many of count modification records as lie whole in the window, without the
   // checks of each field and with the position in a register throughout; returns how many. The
-  // record at the window's end is left to ReadParamsRecord, which checks each read.
+  // records at the window's end are left to ReadParamsRecord, which checks each read.
   std::int32_t SkipParams(std::int32_t count) {
     const std::uint8_t* at = at_;
     std::int32_t skipped = 0;
-    while (skipped < count && end_ - at >= 16) {
+    while (skipped < count && end_ - at >= kQuickRoom) {
       std::uint32_t code;
       std::memcpy(&code, at + 4, 4);
-      if (code < 3) {
-        at += 16;
-      } else if (code == kTextValue) {
-        const std::uint8_t* zero = FindZero(at + 8, end_);
-        if (zero == nullptr || end_ - zero < 5) break;
+      // The length of a text is searched for before the code is looked at, so that it is ready
+      // when the processor has guessed the code wrong (a text among numbers, in no order), and the
+      // size of a short text's record is chosen without a branch on where its zero byte lies.
+      const std::size_t textLength = FirstZeroOf32(at + 8);
+      if (textLength == 32 && code == kTextValue) [[unlikely]] {
+        const std::uint8_t* zero = FindZeroAfter(at + 40);
+        if (zero == nullptr) break;
         at = zero + 5;
       } else {
-        at += 12;
+        at += code < 3 ? 16 : code == kTextValue ? 13 + textLength : 12;
       }
       ++skipped;
     }
@@ -182,19 +225,12 @@ class TRecordCursor {
   }
 
  private:
-  // The first zero byte from at on, or null when there is none before end. Texts are mostly a
-  // few words, so their first bytes are searched eight at a time in place; a longer text goes to
-  // memchr.
-  static const std::uint8_t* FindZero(const std::uint8_t* at, const std::uint8_t* end) {
-    for (int word = 0; word < 4 && end - at >= 8; ++word, at += 8) {
-      std::uint64_t bytes;
-      std::memcpy(&bytes, at, 8);
-      // The lowest set bit marks the first zero byte; higher ones can be false alarms.
-      const std::uint64_t found = (bytes - 0x0101010101010101u) & ~bytes & 0x8080808080808080u;
-      if (found != 0) return at + (std::countr_zero(found) >> 3);
-    }
-    if (at == end) return nullptr;
-    return static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+  // The zero byte that ends a long text, searched from at on, when the window holds it and the
+  // trailer after it; else null.
+  const std::uint8_t* FindZeroAfter(const std::uint8_t* at) const {
+    const void* zero = std::memchr(at, 0, static_cast<std::size_t>(end_ - at));
+    if (zero == nullptr || end_ - static_cast<const std::uint8_t*>(zero) < 5) return nullptr;
+    return static_cast<const std::uint8_t*>(zero);
   }
 
   template <class T>

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,25 @@ void AddEveryKindOfEntry(TZvkFile& file, int customEntries) {
     params.RealValue = static_cast<float>(i) / 8;
     params.StringValue = "Custom " + std::to_string(i);
     params.Trailer = static_cast<uint32_t>(i);
+  }
+}
+
+// An entry whose texts have each of lengths, between records of every other kind, so that a text
+// ends at every place in the bytes the reader searches at once and beyond them; the texts hold
+// bytes of every value but zero.
+void AddTextsOfLengths(TZvkFile& file, std::initializer_list<std::size_t> lengths) {
+  auto* entry = new TUnitEntry(true);
+  file.Entries.Add(entry);
+  entry->StandardId = PackedId("hpea");
+  entry->NewId = PackedId("h0ff");
+  for (const std::size_t length : lengths) {
+    AddParams(*entry, "uhpm", 0).IntValue = static_cast<int32_t>(length);
+    auto& text = AddParams(*entry, "unam", 3);
+    for (std::size_t i = 0; i < length; ++i)
+      text.StringValue += static_cast<char>(1 + (length * 7 + i * 13) % 255);
+    text.Trailer = static_cast<uint32_t>(length);
+    AddParams(*entry, "umvs", 2).RealValue = static_cast<float>(length) / 4;
+    AddParams(*entry, "uxyz", -1).Trailer = 0xFFFFFFFFu;
   }
 }
 
@@ -177,6 +197,18 @@ TEST_P(ZvkFileRead, EveryTypeCodeLoadsOnlyItsValue) {
     EXPECT_EQ(params.StringValue, c.stringValue) << "code " << c.code;
     EXPECT_EQ(params.Trailer, 0x11223344u) << "code " << c.code;
   }
+}
+
+TEST_P(ZvkFileRead, TextsOfEveryLengthLoadWhole) {
+  TZvkFile file;
+  AddTextsOfLengths(file, {0,  1,  7,  8,  9,  15, 16, 17, 23, 24, 25, 30, 31,  32,
+                           33, 34, 35, 39, 40, 41, 47, 48, 49, 63, 64, 65, 100, 300});
+  const TBytes bytes = SavedBytes(file);
+  TZvkFile loaded;
+  Read(loaded, bytes);
+  ASSERT_EQ(loaded.Entries.Count(), 1);
+  EXPECT_EQ(loaded.Entries.Items(0)->Params.Count(), file.Entries.Items(0)->Params.Count());
+  EXPECT_EQ(SavedBytes(loaded), bytes);
 }
 
 TEST_P(ZvkFileRead, IdTextIsTheBytesBeforeTheFirstZero) {
@@ -431,6 +463,7 @@ TEST_P(ZvkFileRead, FileCutAtEveryOffsetIsAnErrorThatChangesNothing) {
   TZvkFile valid;
   AddEveryKindOfEntry(valid, 7);
   valid.Entries.Items(0)->Params.Items(0)->StringValue = "Knight";  // every cut, not 5000 alike
+  AddTextsOfLengths(valid, {30, 31, 32, 33, 48, 70});
   const TBytes whole = SavedBytes(valid);
   TZvkFile file;
   LoadBytes(file, kExample);
@@ -540,6 +573,31 @@ TEST(ZvkFileSave, TextWithAZeroByteIsRefusedAndNothingIsWritten) {
   TMemoryStream stream;
   EXPECT_THROW(file.SaveToStream(stream), kestrin::EFormatError);
   EXPECT_EQ(stream.Size(), 0u);
+}
+
+// Wherever the zero byte lies in a text of whatever length, the save names its position; a text
+// without one is stored.
+TEST(ZvkFileSave, ZeroByteIsFoundAnywhereInATextOfAnyLength) {
+  for (std::size_t length = 1; length <= 80; ++length) {
+    for (const std::size_t zero : {std::size_t{0}, length / 2, length - 1, length}) {
+      TZvkFile file;
+      auto* entry = new TUnitEntry(false);
+      file.Entries.Add(entry);
+      std::string text(length, '\x80');
+      if (zero < length) text[zero] = '\0';
+      AddParams(*entry, "unam", 3).StringValue = text;
+      TMemoryStream stream;
+      try {
+        file.SaveToStream(stream);
+        EXPECT_EQ(zero, length) << "length " << length << ", zero byte at " << zero;
+      } catch (const kestrin::EFormatError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "A text value holds a zero byte at position " + std::to_string(zero) +
+                      " and cannot be stored")
+            << "length " << length;
+      }
+    }
+  }
 }
 
 TEST(ZvkFileSave, SaveZvkFileWritesTheFileAndNothingForNull) {

@@ -2,11 +2,14 @@
 // on it too): the order of its calls, where it stops, and the memory it holds while it reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "AllocationProbe.h"
 #include "Errors.h"
+#include "RecordReader.h"
 #include "ZvkReader.h"
 #include "ZvkTestSupport.h"
 
@@ -158,6 +161,26 @@ TEST(ZvkReader, DeclinedModificationsAreCheckedButNotHandedOut) {
         ADD_FAILURE() << "no error for a file cut at " << length;
       } catch (const kestrin::EFormatError& error) {
         EXPECT_EQ(std::string(error.what()), expected) << "blocks of " << block;
+      }
+    }
+  }
+}
+
+// The search for a short text's zero byte, with vector instructions and a word at a time (where
+// there are none): the first zero wherever it lies, 32 for none, whatever the other bytes are.
+// Bytes of 0x01 and 0x80 next to a zero are those that fool a careless search of eight at once.
+TEST(ZvkReader, ShortTextSearchFindsTheFirstZeroByte) {
+  for (const std::uint8_t filler :
+       {std::uint8_t{0x01}, std::uint8_t{0x41}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+    for (std::size_t zero = 0; zero <= 32; ++zero) {
+      for (const bool secondZero : {false, true}) {
+        std::uint8_t bytes[40];
+        std::fill(std::begin(bytes), std::end(bytes), filler);
+        if (zero < 32) bytes[zero] = 0;
+        if (secondZero && zero + 1 < 32) bytes[zero + 1] = 0;
+        bytes[32] = 0;  // beyond the 32 searched: never found
+        EXPECT_EQ(zvk_internal::FirstZeroOf32(bytes), zero) << "filler " << int{filler};
+        EXPECT_EQ(zvk_internal::FirstZeroOf32InWords(bytes), zero) << "filler " << int{filler};
       }
     }
   }

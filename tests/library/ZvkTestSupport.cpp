@@ -201,15 +201,60 @@ void ReadFileThroughReader(TZvkFile& file, const TBytes&, const std::string& pat
   recorder.AddTo(file);
 }
 
+// Takes every entry and declines its modifications, which the reader then passes over its own
+// way; the calls it sees are those of a recorder without the modifications.
+class TDecliningRecorder : public TTreeRecorder {
+ public:
+  bool Entry(const TUnitEntryView& entry) override {
+    TTreeRecorder::Entry(entry);
+    return false;
+  }
+};
+
+std::string WithoutModifications(const std::string& calls) {
+  std::string kept;
+  for (std::size_t at = 0; at < calls.size();) {
+    const std::size_t end = calls.find('\n', at) + 1;
+    if (calls.compare(at, 6, "  mod ") != 0) kept += calls.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
+// Reads with every modification declined first, then taking them: a file that does not load
+// fails in the first read, and one that loads must be seen alike by both, up to the same end.
+template <class Read>
+void DeclineThenTake(TZvkFile& file, Read read) {
+  TDecliningRecorder declining;
+  const std::uint64_t declinedEnd = read(declining);
+  TTreeRecorder recorder;
+  const std::uint64_t end = read(recorder);
+  if (declinedEnd != end || declining.Calls() != WithoutModifications(recorder.Calls()))
+    throw std::logic_error("declined modifications were passed over wrongly:\n" +
+                           declining.Calls() + "instead of\n" + recorder.Calls());
+  recorder.AddTo(file);
+}
+
+void DeclineThenTakeOnBytes(TZvkFile& file, const TBytes& bytes, const std::string& name) {
+  DeclineThenTake(file, [&](TZvkVisitor& visitor) { return ReadZvk(bytes, name, visitor); });
+}
+
+template <std::size_t kBlockSize>
+void DeclineThenTakeInBlocks(TZvkFile& file, const TBytes&, const std::string& path) {
+  DeclineThenTake(file, [&](TZvkVisitor& visitor) { return ReadZvk(path, visitor, kBlockSize); });
+}
+
 }  // namespace
 
-const TLoader kLoaders[5] = {
+const TLoader kLoaders[7] = {
     {"LoadFromStream", false, LoadBytes},
     {"LoadFile", true,
      [](TZvkFile& file, const TBytes&, const std::string& path) { file.LoadFile(path); }},
     {"ReaderOnBytes", false, ReadBytesThroughReader},
     {"ReaderInBlocksOf5", true, ReadFileThroughReader<5>},
     {"ReaderInBlocksOf64", true, ReadFileThroughReader<64>},
+    {"DecliningReaderOnBytes", false, DeclineThenTakeOnBytes},
+    {"DecliningReaderInBlocksOf64", true, DeclineThenTakeInBlocks<64>},
 };
 
 std::string PlaceFor(const TLoader& loader, const TBytes& bytes, const std::string& name) {

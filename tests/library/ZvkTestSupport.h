@@ -105,8 +105,9 @@ inline void PrintTo(const TLoader& loader, std::ostream* out) {
 }
 
 // LoadFromStream, LoadFile, and the streaming reader on bytes and on files in blocks of a few
-// bytes, so that records straddle blocks at every place.
-extern const TLoader kLoaders[5];
+// bytes, so that records straddle blocks at every place; the reader also with every entry's
+// modifications declined first, which it passes over without handing them out.
+extern const TLoader kLoaders[7];
 
 // Where loader reads bytes from: for a loader from a file, a file named like name in a scratch
 // folder of the test program, written now; else name itself.

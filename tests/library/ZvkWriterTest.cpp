@@ -160,4 +160,36 @@ TEST(TZvkWriter, UnfinishedWritingLeavesThePreviousFile) {
   }
 }
 
+// An entry refused for a text with a zero byte leaves nothing of itself in the file, wherever it
+// lies against the writer's blocks, and the writer goes on with the next entry.
+TEST(TZvkWriter, RefusedEntryLeavesNothingBehind) {
+  const TScratchDir dir;
+  for (const std::size_t before :
+       {std::size_t{10}, std::size_t{262000}, std::size_t{262120}, std::size_t{400000}}) {
+    TZvkFile expected;
+    auto* first = new TUnitEntry(false);
+    expected.Entries.Add(first);
+    first->StandardId = PackedId("hfoo");
+    AddParams(*first, "unam", 3).StringValue.assign(before, 'f');
+    auto* next = new TUnitEntry(false);
+    expected.Entries.Add(next);
+    next->StandardId = PackedId("hkni");
+    AddParams(*next, "uhpm", 0).IntValue = 7;
+
+    std::vector<TUnitParamsView> refused;
+    for (int i = 0; i < 20; ++i) refused.push_back(kName);
+    TUnitParamsView bad = kName;
+    bad.StringValue = std::string_view("Foot\0man", 8);
+    refused.push_back(bad);
+
+    const std::string path = dir.Path("units.zvk");
+    TZvkWriter writer(path, 2, 0);
+    writer.AddEntry(first->StandardId, 0, std::vector{ViewOf(*first->Params.Items(0))});
+    EXPECT_THROW(writer.AddEntry(PackedId("hpea"), 0, refused), kestrin::EFormatError);
+    writer.AddEntry(next->StandardId, 0, std::vector{ViewOf(*next->Params.Items(0))});
+    writer.Commit();
+    EXPECT_EQ(ReadBytes(path), SavedBytes(expected)) << "after " << before << " bytes";
+  }
+}
+
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "JsonReader.h"
 #include "UnitFiles.h"
@@ -96,6 +98,26 @@ const struct {
 
 TEST(ShortestReal, IsTheShortestDecimalThatReadsBack) {
   for (const auto& c : kReals) EXPECT_EQ(zvktool::ShortestReal(c.value), c.text) << c.text;
+}
+
+// Integers are written as std::to_chars writes them, on both sides of every change in their
+// number of digits.
+TEST(PutUnsigned, WritesWhatToCharsWrites) {
+  uint64_t power = 1;
+  for (int digits = 1; digits <= 20; ++digits, power *= 10) {
+    for (const uint64_t value : {power - 1, power, power + 1, power * 2 - 1}) {
+      char expected[24], written[24];
+      const std::string_view want(expected, std::to_chars(expected, expected + 24, value).ptr);
+      EXPECT_EQ(std::string_view(written, zvktool::PutUnsigned(written, value)), want);
+      if (value <= UINT32_MAX) {
+        const auto narrow = static_cast<uint32_t>(value);
+        EXPECT_EQ(std::string_view(written, zvktool::PutUnsigned(written, narrow)), want);
+      }
+    }
+  }
+  char written[24];
+  EXPECT_EQ(std::string_view(written, zvktool::PutUnsigned(written, UINT64_MAX)),
+            "18446744073709551615");
 }
 
 // The text of std::to_chars, whichever way it is found: every 4099th 32-bit pattern, about 49,000

@@ -49,6 +49,21 @@ class TJsonText {
   std::size_t used_ = 0;
 };
 
+// size bytes from from. Texts are mostly a few words: those are copied in two overlapping moves
+// of a fixed size each, without a call.
+char* PutBytes(char* at, const char* from, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::memcpy(at, from, 8);
+    std::memcpy(at + size - 8, from + size - 8, 8);
+  } else if (size > 16 && size <= 32) {
+    std::memcpy(at, from, 16);
+    std::memcpy(at + size - 16, from + size - 16, 16);
+  } else {
+    std::memcpy(at, from, size);
+  }
+  return at + size;
+}
+
 template <std::size_t N>
 char* Put(char* at, const char (&literal)[N]) {
   std::memcpy(at, literal, N - 1);
@@ -56,37 +71,17 @@ char* Put(char* at, const char (&literal)[N]) {
 }
 
 char* Put(char* at, std::string_view text) {
-  std::memcpy(at, text.data(), text.size());
-  return at + text.size();
+  return PutBytes(at, text.data(), text.size());
 }
 
-// A 32-bit integer in decimal, two digits a step.
+// A 32-bit integer in decimal.
 char* PutInt(char* at, int32_t value) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  uint32_t rest = static_cast<uint32_t>(value);
+  uint32_t magnitude = static_cast<uint32_t>(value);
   if (value < 0) {
     *at++ = '-';
-    rest = 0u - rest;
+    magnitude = 0u - magnitude;
   }
-  char digits[10];
-  char* end = digits + sizeof digits;
-  char* first = end;
-  while (rest >= 100) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * (rest % 100), 2);
-    rest /= 100;
-  }
-  if (rest >= 10) {
-    first -= 2;
-    std::memcpy(first, kPairs + 2 * rest, 2);
-  } else {
-    *--first = static_cast<char>('0' + rest);
-  }
-  std::memcpy(at, first, static_cast<std::size_t>(end - first));
-  return at + (end - first);
+  return PutUnsigned(at, magnitude);
 }
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -110,15 +105,21 @@ bool NeedsCare(unsigned char byte) {
 }
 
 bool IsPlainText(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, text.data() + i, 8);
-    if (AnyNeedsCare(bytes)) return false;
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
+  if (size < 8) {
+    for (std::size_t i = 0; i < size; ++i)
+      if (NeedsCare(static_cast<unsigned char>(bytes[i]))) return false;
+    return true;
   }
-  for (; i < text.size(); ++i)
-    if (NeedsCare(static_cast<unsigned char>(text[i]))) return false;
-  return true;
+  // Whole words, and the last eight bytes as one more word, which may overlap the one before.
+  std::uint64_t word;
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    std::memcpy(&word, bytes + i, 8);
+    if (AnyNeedsCare(word)) return false;
+  }
+  std::memcpy(&word, bytes + size - 8, 8);
+  return !AnyNeedsCare(word);
 }
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -137,6 +138,7 @@ constexpr std::size_t kIdRoom = 2 + 4 * 6;
 inline char* PutId(char* at, uint32_t id) {
   // Most ids are four printable characters, and most trailers four zero bytes. The upper half of
   // the eight bytes checked at once is spaces, which pass.
+  if (id == 0) return Put(at, "\"\"");
   const std::uint64_t eight = std::uint64_t{id} | 0x2020202000000000u;
   if (!AnyNeedsCare(eight) && !HasByte(eight, 0x7F)) {
     *at = '"';
@@ -144,7 +146,6 @@ inline char* PutId(char* at, uint32_t id) {
     at[5] = '"';
     return at + 6;
   }
-  if (id == 0) return Put(at, "\"\"");
   const auto bytes = IdBytes(id);
   std::size_t length = bytes.size();
   while (length > 0 && bytes[length - 1] == 0) --length;
@@ -174,26 +175,16 @@ char* PutReal(char* at, float value) {
   return Put(at, "\"}");
 }
 
-// Room the value members of mod take at most.
-std::size_t ValueRoom(const TUnitParamsView& mod) {
-  return 16 + kRealRoom + (mod.VarType == 3 ? 6 * mod.StringValue.size() : 0);
+// Room a modification's line takes at most, besides its text.
+constexpr std::size_t kModRoom = 80 + 2 * kIdRoom + kRealRoom;
+
+// Room a text takes at most, escaped or in hex.
+std::size_t TextRoom(const TUnitParamsView& mod) {
+  return mod.VarType == 3 ? 6 * mod.StringValue.size() : 0;
 }
 
-// Only the value that belongs to the type code is written, as the library does. A text that is
-// not UTF-8 goes as its bytes in hex.
-char* PutValueMembers(char* at, const TUnitParamsView& mod) {
-  switch (mod.VarType) {
-    case 0:
-      return PutInt(Put(at, ", \"value\": "), mod.IntValue);
-    case 1:
-    case 2:
-      return PutReal(Put(at, ", \"value\": "), mod.RealValue);
-    case 3:
-      break;
-    default:
-      return at;
-  }
-  const std::string_view text = mod.StringValue;
+// A text that is not UTF-8 goes as its bytes in hex.
+char* PutTextMember(char* at, std::string_view text) {
   if (IsPlainText(text)) {
     at = Put(at, ", \"value\": \"");
     return Put(Put(at, text), "\"");
@@ -215,6 +206,23 @@ char* PutValueMembers(char* at, const TUnitParamsView& mod) {
     }
   }
   return Put(at, "\"");
+}
+
+// The type code and the value that belongs to it, as the library writes only that one. The
+// members up to the value go as one piece for each common code.
+char* PutTypeAndValue(char* at, const TUnitParamsView& mod) {
+  switch (mod.VarType) {
+    case 0:
+      return PutInt(Put(at, ", \"type\": 0, \"value\": "), mod.IntValue);
+    case 1:
+      return PutReal(Put(at, ", \"type\": 1, \"value\": "), mod.RealValue);
+    case 2:
+      return PutReal(Put(at, ", \"type\": 2, \"value\": "), mod.RealValue);
+    case 3:
+      return PutTextMember(Put(at, ", \"type\": 3"), mod.StringValue);
+    default:
+      return PutInt(Put(at, ", \"type\": "), mod.VarType);
+  }
 }
 
 // The whole file, one modification a line, as the entries come.
@@ -240,13 +248,12 @@ class TJsonWriter final : public TZvkVisitor {
   }
 
   void Modification(const TUnitParamsView& mod) override {
-    char* at = text_.Room(64 + 2 * kIdRoom + ValueRoom(mod));
-    at = mods_++ == 0 ? Put(at, "\n    ") : Put(at, ",\n    ");
-    at = PutId(Put(at, "{\"id\": "), mod.ModId);
-    at = PutInt(Put(at, ", \"type\": "), mod.VarType);
-    at = PutValueMembers(at, mod);
-    at = PutId(Put(at, ", \"trailer\": "), mod.Trailer);
-    text_.Advance(Put(at, "}"));
+    char* at = text_.Room(kModRoom + TextRoom(mod));
+    at = mods_++ == 0 ? Put(at, "\n    {\"id\": ") : Put(at, ",\n    {\"id\": ");
+    at = PutTypeAndValue(PutId(at, mod.ModId), mod);
+    at = mod.Trailer == 0 ? Put(at, ", \"trailer\": \"\"}")
+                          : Put(PutId(Put(at, ", \"trailer\": "), mod.Trailer), "}");
+    text_.Advance(at);
   }
 
   void EntryEnd() override {
