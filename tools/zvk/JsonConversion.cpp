@@ -44,7 +44,7 @@ class TJsonText {
   }
 
   std::ostream& out_;
-  std::size_t capacity_ = 256 * 1024;
+  std::size_t capacity_ = 64 * 1024;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
