@@ -1,0 +1,74 @@
+// The unit tree as an item model: five race nodes and, under each, the units of the unit list
+// that the race takes, in list order. Labels and markers are read from the units when a view
+// asks for the rows on screen, so a reset costs sorting the units into races, not an item per
+// unit, and a label or marker is never stale.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QSortFilterProxyModel>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include "EditorRules.h"
+#include "ImageList.h"
+#include "Tunit.h"
+#include "UnitSearch.h"
+
+class TUnitTreeModel : public QAbstractItemModel {
+ public:
+  // The unit a node shows, as a void*: null for a race node.
+  static constexpr int kUnitRole = Qt::UserRole;
+  // The node's state image index: 1 for a modified unit, 0 otherwise.
+  static constexpr int kStateIndexRole = Qt::UserRole + 1;
+
+  explicit TUnitTreeModel(const TImageList& images, QObject* parent = nullptr);
+
+  // Lists the units of units anew; null gives the five races without units. The model keeps
+  // pointers to the units, so the list must outlive it or be replaced before units leave it.
+  void Reset(const TUnitList* units);
+
+  QModelIndex RaceIndex(TRaceNode race) const;
+  // The node of unit, or an invalid index when the tree does not list it.
+  QModelIndex IndexOf(const TUnit* unit) const;
+  // Tells the views that unit's label or marker may have changed.
+  void UnitChanged(const TUnit* unit);
+
+  // Through this model or any proxy in front of it.
+  static TUnit* UnitOf(const QModelIndex& index);
+  static int StateIndexOf(const QModelIndex& index);
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  const TImageList& images_;
+  std::array<std::vector<TUnit*>, kRaceNodeCount> children_;
+  // Each unit's row under its race, made at the first lookup after a reset: the tree is rebuilt
+  // far more often than a unit is looked up, and the rebuild should not pay for it.
+  mutable std::unordered_map<const TUnit*, int> rowOf_;
+  mutable bool rowsKnown_ = false;
+};
+
+// The tree's filter: only the units that a TUnitFilter finds, under the races that have any.
+// With an empty filter everything passes, the races without units included.
+class TUnitFilterModel : public QSortFilterProxyModel {
+ public:
+  explicit TUnitFilterModel(QObject* parent = nullptr);
+
+  void SetFilterText(const std::string& text);
+  const TUnitFilter& Filter() const { return filter_; }
+  // The number of units that pass, over every race.
+  int MatchCount() const;
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+ private:
+  TUnitFilter filter_;
+};
