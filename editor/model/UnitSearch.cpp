@@ -69,15 +69,26 @@ bool TTextFilter::FoundIn(std::string_view text) const {
   return LowerWide(text).find(lowerWide_) != std::wstring::npos;
 }
 
+void AppendUnitLabel(std::string& out, const TUnit& unit) {
+  out += unit.GetValue("unam");
+  out += " (";
+  out += unit.OwnId();
+  out += ')';
+}
+
+std::string_view BaseOfCustom(const TUnit& unit) {
+  return unit.IsCustom ? std::string_view(unit.BaseId) : std::string_view();
+}
+
 bool TUnitFilter::Matches(const TUnit& unit) const {
   if (filter_.IsEmpty()) return true;
-  // The label exactly as the tree shows it, so that whatever the user reads there is found.
-  label_.assign(unit.GetValue("unam"));
-  label_ += " (";
-  label_ += unit.OwnId();
-  label_ += ')';
-  if (filter_.FoundIn(label_)) return true;
-  return unit.IsCustom && filter_.FoundIn(unit.BaseId);
+  label_.clear();
+  AppendUnitLabel(label_, unit);
+  return Matches(label_, BaseOfCustom(unit));
+}
+
+bool TUnitFilter::Matches(std::string_view label, std::string_view baseOfCustom) const {
+  return filter_.FoundIn(label) || (!baseOfCustom.empty() && filter_.FoundIn(baseOfCustom));
 }
 
 int CountMatches(const TUnitList& units, const TUnitFilter& filter) {

@@ -37,11 +37,20 @@ class TUnitFilter {
   bool IsEmpty() const { return filter_.IsEmpty(); }
   const std::string& Text() const { return filter_.Text(); }
   bool Matches(const TUnit& unit) const;
+  // The same on texts taken from a unit before: its label, and its base's id when it is custom
+  // (empty otherwise), for a caller that searches many units many times.
+  bool Matches(std::string_view label, std::string_view baseOfCustom) const;
 
  private:
   TTextFilter filter_;
   mutable std::string label_;  // one label's room, reused for every unit
 };
+
+// Appends the unit's label, as the tree shows it and UnitLabel gives it, without a text of its own.
+void AppendUnitLabel(std::string& out, const TUnit& unit);
+// The base id that the filter searches for unit: a custom unit's BaseId, nothing for a standard
+// unit (whose BaseId is its own id, in its label already).
+std::string_view BaseOfCustom(const TUnit& unit);
 
 // The number of units of the list that filter finds.
 int CountMatches(const TUnitList& units, const TUnitFilter& filter);

@@ -105,14 +105,39 @@ Qt::ItemFlags TUnitTreeModel::flags(const QModelIndex& index) const {
 
 TUnitFilterModel::TUnitFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
   setRecursiveFilteringEnabled(true);
+  // A unit renamed while a filter is on stays in view until the filter changes: a node that
+  // vanished as the user types its new name would take the tree's highlight with it.
+  setDynamicSortFilter(false);
+}
+
+void TUnitFilterModel::setSourceModel(QAbstractItemModel* source) {
+  if (sourceModel() != nullptr) disconnect(sourceModel(), nullptr, this, nullptr);
+  ForgetTexts();
+  // Connected before the proxy's own handlers, so that they never read texts the change made
+  // stale.
+  if (source != nullptr) {
+    connect(source, &QAbstractItemModel::modelReset, this, [this] { ForgetTexts(); });
+    connect(source, &QAbstractItemModel::layoutChanged, this, [this] { ForgetTexts(); });
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this] { ForgetTexts(); });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { ForgetTexts(); });
+    // A unit's label changes as its name is typed: only its race's texts are taken again.
+    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first) {
+      const QModelIndex race = first.parent();
+      if (race.isValid() && race.row() < kRaceNodeCount)
+        texts_[static_cast<std::size_t>(race.row())] = TRaceTexts();
+      else
+        ForgetTexts();
+    });
+  }
+  QSortFilterProxyModel::setSourceModel(source);
 }
 
 void TUnitFilterModel::SetFilterText(const std::string& text) {
   if (text == filter_.Text()) return;
   filter_ = TUnitFilter(text);
   // A layout change, not QSortFilterProxyModel::invalidateFilter: that removes and inserts each
-  // run of rows that changes, one signal and one pass over the race's rows per run, which for a
-  // filter over tens of thousands of scattered units takes seconds.
+  // run of rows that changes, a signal and an update of the race's row map per run, which grows
+  // faster than the units (the first letter typed at 50,000 units took 54 ms that way, 6 ms so).
   invalidate();
 }
 
@@ -122,11 +147,38 @@ int TUnitFilterModel::MatchCount() const {
   return count;
 }
 
+void TUnitFilterModel::ForgetTexts() {
+  for (TRaceTexts& race : texts_) race = TRaceTexts();
+}
+
+const TUnitFilterModel::TRaceTexts& TUnitFilterModel::TextsOf(const QModelIndex& race) const {
+  TRaceTexts& texts = texts_[static_cast<std::size_t>(race.row())];
+  if (texts.Taken) return texts;
+  const QAbstractItemModel& source = *sourceModel();
+  const int rows = source.rowCount(race);
+  texts.Ends.reserve(2 * static_cast<std::size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    const auto* unit = static_cast<const TUnit*>(source.index(row, 0, race).internalPointer());
+    AppendUnitLabel(texts.Bytes, *unit);
+    texts.Ends.push_back(static_cast<uint32_t>(texts.Bytes.size()));
+    texts.Bytes += BaseOfCustom(*unit);
+    texts.Ends.push_back(static_cast<uint32_t>(texts.Bytes.size()));
+  }
+  texts.Taken = true;
+  return texts;
+}
+
 bool TUnitFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
   if (filter_.IsEmpty()) return true;
   // A race node passes through the recursive filtering, when one of its units does.
   if (!sourceParent.isValid()) return false;
-  const QModelIndex node = sourceModel()->index(sourceRow, 0, sourceParent);
-  const auto* unit = static_cast<const TUnit*>(node.internalPointer());
-  return unit != nullptr && filter_.Matches(*unit);
+  const TRaceTexts& texts = TextsOf(sourceParent);
+  const auto row = static_cast<std::size_t>(sourceRow);
+  if (2 * row + 1 >= texts.Ends.size()) return false;
+  const std::string_view bytes = texts.Bytes;
+  const uint32_t start = row == 0 ? 0 : texts.Ends[2 * row - 1];
+  const uint32_t labelEnd = texts.Ends[2 * row];
+  const uint32_t baseEnd = texts.Ends[2 * row + 1];
+  return filter_.Matches(bytes.substr(start, labelEnd - start),
+                         bytes.substr(labelEnd, baseEnd - labelEnd));
 }

@@ -55,12 +55,14 @@ class TUnitTreeModel : public QAbstractItemModel {
   mutable bool rowsKnown_ = false;
 };
 
-// The tree's filter: only the units that a TUnitFilter finds, under the races that have any.
-// With an empty filter everything passes, the races without units included.
+// The tree's filter, in front of a TUnitTreeModel: only the units that a TUnitFilter finds,
+// under the races that have any. With an empty filter everything passes, the races without units
+// included.
 class TUnitFilterModel : public QSortFilterProxyModel {
  public:
   explicit TUnitFilterModel(QObject* parent = nullptr);
 
+  void setSourceModel(QAbstractItemModel* source) override;
   void SetFilterText(const std::string& text);
   const TUnitFilter& Filter() const { return filter_; }
   // The number of units that pass, over every race.
@@ -70,5 +72,20 @@ class TUnitFilterModel : public QSortFilterProxyModel {
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
  private:
+  // What the filter searches in each unit of a race, in row order: every label, and the base id
+  // of every custom unit, end to end in one block. Reading a unit's name costs a few cache misses
+  // of its own, which over tens of thousands of units is most of a keystroke; the texts are taken
+  // once, at the first filter after the tree changed, and every further keystroke reads them
+  // from this block.
+  struct TRaceTexts {
+    bool Taken = false;
+    std::string Bytes;
+    std::vector<uint32_t> Ends;  // per row: where its label ends, then where its base id ends
+  };
+
+  const TRaceTexts& TextsOf(const QModelIndex& race) const;
+  void ForgetTexts();
+
   TUnitFilter filter_;
+  mutable std::array<TRaceTexts, kRaceNodeCount> texts_;
 };

@@ -137,6 +137,12 @@ TEST(TUnitFilter, FindsByLabelOwnIdAndBase) {
     const auto found = ids.empty() ? 0 : 1 + std::count(ids.begin(), ids.end(), ' ');
     EXPECT_EQ(CountMatches(units, filter), found) << '"' << c.filter << '"';
   }
+  // The label searched is the tree's, byte for byte.
+  for (const auto& unit : units) {
+    std::string label = "before ";
+    AppendUnitLabel(label, *unit);
+    EXPECT_EQ(label, "before " + UnitLabel(*unit));
+  }
   // The filter reads the label afresh, so a renamed unit is found by its new name.
   units.Items(1)->SetValue("unam", "Raider");
   EXPECT_EQ(Ids(units, TUnitFilter("raid")), "ogru");

@@ -207,6 +207,36 @@ class TestUnitModels : public QObject {
     QCOMPARE(Lines(filtered), Lines(model));
   }
 
+  // The filter keeps what it searches from one keystroke to the next: a rename and a rebuild must
+  // make it read the units again.
+  void treeFilterFollowsRenamesAndRebuilds() {
+    TImageList images;
+    TUnitTreeModel model(images);
+    TUnitFilterModel filtered;
+    filtered.setSourceModel(&model);
+    QAbstractItemModelTester tester(&filtered,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    TUnitList units;
+    FillUnits(units);
+    model.Reset(&units);
+    filtered.SetFilterText("grunt");
+    QCOMPARE(Lines(filtered), (QStringList{"Orc", "  Grunt (ogru)"}));
+
+    // Renamed while the filter is on: the node stays, with its new label, until the filter
+    // changes.
+    units.Items(1)->SetValue("unam", "Raider");
+    model.UnitChanged(units.Items(1));
+    QCOMPARE(Lines(filtered), (QStringList{"Orc", "  Raider (ogru) *"}));
+    filtered.SetFilterText("raid");
+    QCOMPARE(Lines(filtered), (QStringList{"Orc", "  Raider (ogru) *"}));
+    filtered.SetFilterText("grunt");
+    QCOMPARE(Lines(filtered), QStringList{});
+
+    units.Add(MakeUnit("ogru", "o000", "orc", {{"unam", "Grunt"}}));
+    model.Reset(&units);
+    QCOMPARE(Lines(filtered), (QStringList{"Orc", "  Grunt (o000)"}));
+  }
+
   void gridRowsColoursAndGameValues() {
     TUnitGridModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
