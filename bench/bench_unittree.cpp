@@ -105,8 +105,9 @@ void BM_FilterKeystroke(benchmark::State& state) {
   state.counters["matches"] = tree.Filtered.MatchCount();
 }
 
-// The first keystroke after the tree was rebuilt (at start-up, after Open, Create or Delete), which
-// also takes every unit's label for the later ones.
+// The first keystroke after the tree was rebuilt (at start-up, after Open, Create or Delete), when
+// the filter box has not had the focus since, which takes every unit's label for the later
+// keystrokes.
 void BM_FirstFilterKeystroke(benchmark::State& state) {
   TShownTree& tree = TreeOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -121,6 +122,20 @@ void BM_FirstFilterKeystroke(benchmark::State& state) {
     QApplication::processEvents();
   }
   state.counters["matches"] = tree.Filtered.MatchCount();
+}
+
+// What the filter box getting the focus costs after a rebuild: the labels taken ahead of the
+// first keystroke.
+void BM_TakeFilterTexts(benchmark::State& state) {
+  TShownTree& tree = TreeOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    tree.Model.Reset(&tree.Units);
+    QApplication::processEvents();
+    state.ResumeTiming();
+    tree.Filtered.TakeTexts();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // The model's part of a keystroke: every unit's label and ids searched, without the proxy and
@@ -145,6 +160,11 @@ void RegisterAll() {
           ->MeasureProcessCPUTime();
     }
     benchmark::RegisterBenchmark("BM_FirstFilterKeystroke", BM_FirstFilterKeystroke)
+        ->Arg(units)
+        ->ArgName("units")
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BM_TakeFilterTexts", BM_TakeFilterTexts)
         ->Arg(units)
         ->ArgName("units")
         ->Unit(benchmark::kMillisecond)

@@ -147,6 +147,12 @@ int TUnitFilterModel::MatchCount() const {
   return count;
 }
 
+void TUnitFilterModel::TakeTexts() const {
+  if (sourceModel() == nullptr) return;
+  for (int race = 0; race < sourceModel()->rowCount(); ++race)
+    TextsOf(sourceModel()->index(race, 0));
+}
+
 void TUnitFilterModel::ForgetTexts() {
   for (TRaceTexts& race : texts_) race = TRaceTexts();
 }

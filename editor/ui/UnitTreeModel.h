@@ -67,6 +67,9 @@ class TUnitFilterModel : public QSortFilterProxyModel {
   const TUnitFilter& Filter() const { return filter_; }
   // The number of units that pass, over every race.
   int MatchCount() const;
+  // Takes what the filter searches from every unit now, as the first filter would: called when
+  // the filter box gets the focus, so that the first keystroke finds it ready.
+  void TakeTexts() const;
 
  protected:
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
