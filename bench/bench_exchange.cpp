@@ -8,8 +8,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchFolder.h"
+#include "RawFile.h"
 #include "EditorRules.h"
 #include "GameData.h"
 #include "GenData.h"
@@ -137,7 +139,7 @@ BENCHMARK(BM_ApplyUnitFile)->Apply(Sizes);
 BENCHMARK(BM_BuildUnitFile)->Apply(Sizes);
 
 // A game of N units loaded from a gendata folder, and a unit data file that changes every one of
-// them and adds a few custom units (fewer than 100, so that the custom table is read).
+// them in up to 200 fields and adds a few custom units: 72 MB at 50,000 units.
 class TGame {
  public:
   explicit TGame(int units) {
@@ -150,6 +152,7 @@ class TGame {
     options.ZvkPath = options.OutDir + ".zvk";
     options.Percent = 100;
     options.Custom = 20;
+    options.Mods = 200;
     WriteDataFolder(options);
     WriteUnitDataFile(options);
     ZvkPath = options.ZvkPath;
@@ -173,13 +176,11 @@ TGame& GameOf(int units) {
   return *game;
 }
 
-// Open: the file read, the custom units removed, every unit reset, the file applied.
+// Open: the file read and checked, the custom units removed, every unit reset, the file applied.
 void BM_Open(benchmark::State& state) {
   TGame& game = GameOf(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    TZvkFile file;
-    file.LoadFile(game.ZvkPath);
-    ReplaceWithUnitFile(game.Units, file);
+    ReplaceWithUnitDataFile(game.Units, game.ZvkPath);
     state.PauseTiming();
     game.Units.ReleaseRemoved();
     state.ResumeTiming();
@@ -187,28 +188,50 @@ void BM_Open(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-// Save: a file built from every changed unit and written through the library's safe save.
-void BM_Save(benchmark::State& state) {
+// The reading and checking of Open alone, and its yardstick: the same bytes read into memory.
+void BM_OpenReadAndCheck(benchmark::State& state) {
+  const TGame& game = GameOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadUnitData(game.ZvkPath));
+}
+
+void BM_OpenRawRead(benchmark::State& state) {
+  const TGame& game = GameOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadRaw(game.ZvkPath));
+}
+
+// Save: every changed unit written straight to the file through the library's safe save, and its
+// yardstick: the same bytes written and synced.
+TGame& OpenedGameOf(benchmark::State& state) {
   TGame& game = GameOf(static_cast<int>(state.range(0)));
-  {
-    TZvkFile file;
-    file.LoadFile(game.ZvkPath);
-    ReplaceWithUnitFile(game.Units, file);
-  }
+  ReplaceWithUnitDataFile(game.Units, game.ZvkPath);
+  return game;
+}
+
+void BM_Save(benchmark::State& state) {
+  const TGame& game = OpenedGameOf(state);
   const std::string path = game.ZvkPath + ".saved";
-  for (auto _ : state) {
-    const std::unique_ptr<TZvkFile> file = BuildUnitFile(game.Units, game.Catalogue);
-    file->SaveFile(path);
-  }
+  for (auto _ : state) SaveUnitData(game.Units, game.Catalogue, path);
   state.SetComplexityN(state.range(0));
 }
 
+void BM_SaveRawWrite(benchmark::State& state) {
+  const TGame& game = OpenedGameOf(state);
+  const std::string saved = game.ZvkPath + ".saved";
+  SaveUnitData(game.Units, game.Catalogue, saved);
+  const std::vector<uint8_t> bytes = ReadRaw(saved);
+  const std::string path = game.ZvkPath + ".raw";
+  for (auto _ : state) WriteRaw(path, bytes);
+}
+
 void FileSizes(benchmark::internal::Benchmark* b) {
-  b->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+  b->Arg(2000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 }
 
 BENCHMARK(BM_Open)->Apply(FileSizes);
+BENCHMARK(BM_OpenReadAndCheck)->Apply(FileSizes);
+BENCHMARK(BM_OpenRawRead)->Apply(FileSizes);
 BENCHMARK(BM_Save)->Apply(FileSizes);
+BENCHMARK(BM_SaveRawWrite)->Apply(FileSizes);
 
 }  // namespace
 

@@ -157,7 +157,7 @@ BENCHMARK(BM_LoadGameData)
     ->UseManualTime();
 
 // Only the INI reading of the load: every section of Data.ini, the unit INI files and the txt
-// INI files cut into entries, as python's configparser is timed on the same files.
+// INI files cut into entries, as configparser_load.py --ini-only times python on the same files.
 void BM_ParseIniFiles(benchmark::State& state) {
   const std::string& folder = DataFolder(static_cast<int>(state.range(0)));
   std::vector<std::string> paths = IniFilesOf(folder);
@@ -186,8 +186,9 @@ BENCHMARK(BM_ParseIniFiles)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
-// A Data.ini whose "Count" of unit INI files is far beyond its numbered keys: each missing key
-// is one progress report and nothing else. Items are keys.
+// A Data.ini whose "Count" of unit INI files is far beyond its numbered keys: the run of missing
+// keys after the last one is one progress report, so the load costs what it costs without it.
+// Items are keys.
 void BM_CountBeyondTheKeys(benchmark::State& state) {
   const std::filesystem::path folder = Root() / "count";
   std::filesystem::create_directories(folder);
@@ -214,7 +215,7 @@ void BM_CountBeyondTheKeys(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CountBeyondTheKeys)
-    ->Arg(1'000'000)
+    ->Arg(2'147'483'647)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 

@@ -1,6 +1,7 @@
 // Loading and saving unit data files of 1, 10 and 100 MB, next to reading and writing the same
 // bytes raw, in bytes per second of wall time. The Stream variants leave the disk out and measure
-// the conversion between bytes and the tree alone.
+// the conversion between bytes and the tree alone; the ReadZvk variants read without building a
+// tree, as zvk check does (modifications declined) and as a visitor of every record does.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "RawFile.h"
 #include "ZvkFile.h"
+#include "ZvkReader.h"
 
 namespace {
 
@@ -65,33 +68,6 @@ const std::string& SampleFile(std::size_t size) {
   return path;
 }
 
-std::vector<uint8_t> ReadRaw(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) throw std::runtime_error("cannot open " + path);
-  std::vector<uint8_t> bytes(std::filesystem::file_size(path));
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (got <= 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  return bytes;
-}
-
-void WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) throw std::runtime_error("cannot create " + path);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (put <= 0) break;
-    written += static_cast<std::size_t>(put);
-  }
-  ::fsync(fd);  // as durable as a save
-  ::close(fd);
-}
-
 std::size_t FileSize(benchmark::State& state) {
   return std::filesystem::file_size(SampleFile(static_cast<std::size_t>(state.range(0))));
 }
@@ -121,6 +97,45 @@ void BM_LoadFromStream(benchmark::State& state) {
     state.PauseTiming();
     file.reset();
     state.ResumeTiming();
+  }
+  Report(state, stream.Size());
+}
+
+// Counts the entries and declines their modifications, as zvk check does.
+struct TEntryCounter final : TZvkVisitor {
+  bool Entry(const TUnitEntryView&) override {
+    ++entries;
+    return false;
+  }
+  long long entries = 0;
+};
+
+// Takes every modification and looks at its value, as a visitor that uses them does.
+struct TEveryRecord final : TZvkVisitor {
+  void Modification(const TUnitParamsView& mod) override {
+    sum += static_cast<std::uint64_t>(mod.IntValue) + mod.StringValue.size() + mod.Trailer;
+  }
+  std::uint64_t sum = 0;
+};
+
+template <class Visitor>
+void BM_ReadZvk(benchmark::State& state) {
+  const std::string& path = SampleFile(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    Visitor visitor;
+    ReadZvk(path, visitor);
+    benchmark::DoNotOptimize(visitor);
+  }
+  Report(state, FileSize(state));
+}
+
+void BM_ReadZvkBytes(benchmark::State& state) {
+  TMemoryStream stream;
+  stream.LoadFromFile(SampleFile(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    TEveryRecord visitor;
+    ReadZvk({stream.Memory(), stream.Size()}, "bytes", visitor);
+    benchmark::DoNotOptimize(visitor.sum);
   }
   Report(state, stream.Size());
 }
@@ -179,6 +194,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LoadFile)->Apply(Sizes);
 BENCHMARK(BM_LoadFromStream)->Apply(Sizes);
 BENCHMARK(BM_FreeLoaded)->Apply(Sizes);
+BENCHMARK(BM_ReadZvk<TEntryCounter>)->Name("BM_ReadZvkCheck")->Apply(Sizes);
+BENCHMARK(BM_ReadZvk<TEveryRecord>)->Name("BM_ReadZvkEveryRecord")->Apply(Sizes);
+BENCHMARK(BM_ReadZvkBytes)->Apply(Sizes);
 BENCHMARK(BM_ReadRaw)->Apply(Sizes);
 BENCHMARK(BM_SaveFile)->Apply(Sizes);
 BENCHMARK(BM_SaveToStream)->Apply(Sizes);

@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """The measuring half of scripts/bench: runs what is not a Google Benchmark suite (one load per
-process for its peak memory, python's configparser on the same INI files, the editor's start-up)
-and prints the table of every figure next to its target.
+process for its peak memory, python loading the same game data folders with configparser, the
+editor's start-up) and prints the table of every figure next to its target.
+
+Python's side does the work of LoadGameData on the same files (configparser_load.py: Data.ini, the
+Strings table, the metadata table, the unit and txt INI files through configparser, the slk
+tables, units that keep every value with the first one winning); both sides must end with the
+same number of units and values, or the report stops.
 
 usage: report.py --bin DIR --work DIR [--runs N] [--plot FILE]
 --work holds the game data folders data/u<U> and the suites' JSON results <suite>.json.
@@ -80,11 +85,14 @@ def run_loads(bin_dir, data, runs):
     return median(cpu), median(peak)
 
 
-def run_configparser(data, runs):
+def run_configparser(data, runs, ini_only=False):
+    """Median CPU ms of python loading the folder (or only parsing its INI files), and the units
+    and values it ended with."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "configparser_load.py")
-    out = subprocess.run([sys.executable, script, data, str(runs)],
-                         capture_output=True, text=True, check=True).stdout
-    return float(out.split("cpu_ms")[1].split()[0])
+    command = [sys.executable, script, data, str(runs)] + (["--ini-only"] if ini_only else [])
+    out = subprocess.run(command, capture_output=True, text=True, check=True).stdout.split()
+    fields = dict(zip(out[1::2], out[2::2]))
+    return float(fields["cpu_ms"]), int(fields.get("units", 0)), int(fields["values"])
 
 
 def run_startup(bin_dir, runs):
@@ -126,7 +134,14 @@ def main():
     cold = {}
     for u in UNITS:
         cold[u] = run_loads(args.bin, data[u], args.runs if u < 50000 else max(1, args.runs // 2))
-    python = {u: run_configparser(data[u], args.runs if u < 50000 else 1) for u in (1000, 10000, 50000)}
+    python = {}
+    for u in (1000, 10000, 50000):
+        ms, units, values = run_configparser(data[u], args.runs if u < 50000 else 1)
+        ours = suites.field(f"BM_LoadGameData/{u}", "properties")
+        if ours == ours and int(ours) != values:
+            sys.exit(f"python ended with {values} values at U = {u}, the load with {int(ours)}")
+        python[u] = ms
+    python_ini = run_configparser(data[10000], args.runs, ini_only=True)[0]
     startup = run_startup(args.bin, args.runs) if os.path.exists(
         os.path.join(args.bin, "startup_kestrin")) else (float("nan"), float("nan"))
 
@@ -137,7 +152,7 @@ def main():
 
     print("\n## Game data loading, F = 250 (CPU ms, median; each load in a fresh process)\n")
     print("| U | data on disk | load | of which in the program | fresh pages | peak memory | "
-          "peak / data | load, driver | INI parsing only | python configparser |")
+          "peak / data | load, driver | INI parsing only | python, the same load |")
     print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for u in UNITS:
         size = folder_bytes(data[u])
@@ -147,19 +162,22 @@ def main():
               f"{fmt(suites.field(name, 'user_ms'))} | {fmt(suites.field(name, 'fresh_pages'), 0)} | "
               f"{peak / 1e6:,.0f} MB | {peak / size:.1f}x | {fmt(cold[u][0])} | "
               f"{fmt(suites.cpu_ms(f'BM_ParseIniFiles/{u}'))} | {fmt(python.get(u, float('nan')))} |")
+    print(f"\npython configparser parsing only the INI files fully, U = 10,000: {fmt(python_ini)} ms")
 
     load1, load50 = suites.cpu_ms("BM_LoadGameData/1000"), suites.cpu_ms("BM_LoadGameData/50000")
     user1 = suites.field("BM_LoadGameData/1000", "user_ms")
     user50 = suites.field("BM_LoadGameData/50000", "user_ms")
-    row("python configparser / game data load, U = 1,000", python[1000] / load1, "x", ">= 20",
-        verdict(python[1000] / load1 >= 20))
-    row("python configparser / game data load, U = 1,000 (driver)", python[1000] / cold[1000][0],
-        "x", ">= 20", verdict(python[1000] / cold[1000][0] >= 20))
-    row("python configparser / INI parsing only, U = 1,000", python[1000] /
-        suites.cpu_ms("BM_ParseIniFiles/1000"), "x")
-    row("load U = 50,000 / U = 1,000", load50 / load1, "x", "<= 60", verdict(load50 / load1 <= 60))
-    row("load U = 50,000 / U = 1,000 (driver)", cold[50000][0] / cold[1000][0], "x", "<= 60",
-        verdict(cold[50000][0] / cold[1000][0] <= 60))
+    load10 = suites.cpu_ms("BM_LoadGameData/10000")
+    row("python (configparser, the same load) / game data load, U = 10,000", python[10000] / load10,
+        "x", ">= 60", verdict(python[10000] / load10 >= 60))
+    row("python (configparser, the same load) / game data load, U = 10,000 (driver)",
+        python[10000] / cold[10000][0], "x", ">= 60", verdict(python[10000] / cold[10000][0] >= 60))
+    row("python (configparser, the same load) / game data load, U = 1,000", python[1000] / load1, "x")
+    row("python configparser parsing the INI files / INI parsing only, U = 10,000",
+        python_ini / suites.cpu_ms("BM_ParseIniFiles/10000"), "x")
+    row("load U = 50,000 / U = 1,000", load50 / load1, "x", "<= 55", verdict(load50 / load1 <= 55))
+    row("load U = 50,000 / U = 1,000 (driver)", cold[50000][0] / cold[1000][0], "x", "<= 55",
+        verdict(cold[50000][0] / cold[1000][0] <= 55))
     row("  the same, time in the program only", user50 / user1, "x")
     size50 = folder_bytes(data[50000])
     peak50 = suites.field("BM_LoadGameData/50000", "peak_MB") * 1e6

@@ -104,7 +104,8 @@ bool SplitFloat(std::string_view text, char separator, FloatParts& parts) {
     text.remove_prefix(1);
     parts.fraction = TakeDigits(text);
   }
-  if (parts.whole.empty() && parts.fraction.empty()) return false;
+  // The platform asks for digits before the separator: ".5" is refused, while "5." is a number.
+  if (parts.whole.empty()) return false;
   if (text.starts_with('e') || text.starts_with('E')) {
     text.remove_prefix(1);
     parts.exponentNegative = TakeSign(text);

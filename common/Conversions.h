@@ -21,8 +21,9 @@ bool TryStrToInt(std::string_view text, int32_t& value);
 int32_t StrToInt(std::string_view text);
 
 // Floating point: optional leading spaces, an optional sign, digits with an optional fraction
-// after DecimalSeparator(), an optional exponent ("E" or "e", optional sign, digits), optional
-// trailing spaces; the value must lie within the range of long double (the extended real).
+// after DecimalSeparator() (at least one digit before it: ".5" is refused), an optional exponent
+// ("E" or "e", optional sign, digits), optional trailing spaces; the value must lie within the
+// range of long double (the extended real).
 bool TryStrToFloat(std::string_view text, long double& value);
 // Raises EConvertError "'%s' is not a valid floating point value".
 long double StrToFloat(std::string_view text);

@@ -1,12 +1,10 @@
 #include "IniFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "Errors.h"
-#include "TextFile.h"
 
 namespace kestrin {
 
@@ -35,10 +33,6 @@ std::string_view RemoveQuotes(std::string_view value) {
   return value;
 }
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Cuts a text into lines ending at CR LF, a lone CR or a lone LF. Each kind of break is searched
 // for once per occurrence, so a file with no LF at all (or no CR) costs one scan, not one per
 // line.
@@ -62,6 +56,8 @@ class TLineCursor {
 
  private:
   std::size_t Find(char c, std::size_t from) const {
+    // An empty text may have no address (a file that could not be read), and memchr wants one.
+    if (from >= text_.size()) return kNone;
     const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data()) : kNone;
   }
@@ -72,68 +68,52 @@ class TLineCursor {
   std::size_t nextCr_;
 };
 
-// The entry names met so far in one section, compared without letter case: an open-addressing
-// table of views into the file's text, so remembering a name costs neither a copy nor a node.
+// Whether a line (without surrounding blanks) is a section heading, "[" name "]" with anything
+// after the last "]"; name is then the text between, without surrounding blanks.
+bool IsHeading(std::string_view trimmed, std::string_view& name) {
+  if (trimmed.empty() || trimmed.front() != '[') return false;
+  const std::size_t close = trimmed.rfind(']');
+  if (close == kNone) return false;
+  name = TrimBlanks(trimmed.substr(1, close - 1));
+  return true;
+}
+
+// The entry names met so far in one section, letter case ignored: views into the file's text, so
+// remembering a name costs no copy.
 class TSeenNames {
  public:
-  explicit TSeenNames(std::size_t expected) {
-    std::size_t size = 16;
-    while (size < expected * 2) size *= 2;
-    slots_.resize(size);
-  }
+  explicit TSeenNames(std::size_t expected) { names_.Reserve(expected); }
 
   // False when a name equal to name (letter case ignored) was inserted before.
-  bool Insert(std::string_view name) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
-    std::string_view& slot = SlotOf(name);
-    if (!slot.empty()) return false;
-    slot = name;
-    ++used_;
-    return true;
-  }
+  bool Insert(std::string_view name) { return names_.Add(name, true).second; }
 
  private:
-  static uint32_t CaseFreeHash(std::string_view text) {
-    uint32_t hash = 2166136261u;
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
-    return hash;
-  }
-
-  // Names are never empty, so an empty view marks a free slot.
-  std::string_view& SlotOf(std::string_view name) {
-    const auto mask = static_cast<uint32_t>(slots_.size() - 1);
-    // Fibonacci hashing: the high bits of the product, which every bit of the hash reaches, pick
-    // the slot.
-    std::size_t slot = (CaseFreeHash(name) * 2654435769u) >> std::countl_zero(mask);
-    while (!slots_[slot].empty() && !SameTextIgnoringCase(slots_[slot], name))
-      slot = (slot + 1) & mask;
-    return slots_[slot];
-  }
-
-  void Grow() {
-    std::vector<std::string_view> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const std::string_view name : old)
-      if (!name.empty()) SlotOf(name) = name;
-  }
-
-  std::vector<std::string_view> slots_;
-  std::size_t used_ = 0;
+  TFirstIndex<bool, TLetterCase::Ignored, std::string_view> names_;
 };
 
 }  // namespace
 
 TIniFile::TIniFile(const std::string& path) {
   try {
-    text_ = ReadWholeFile(path);
+    ownText_ = ReadWholeFile(path);
   } catch (const EFOpenError&) {
     // The profile functions this reader stands in for treat an unreadable file as an empty one.
     return;
   }
+  text_ = ownText_;
   FindSections();
 }
 
-TIniFile::TIniFile(TFromText, std::string text) : text_(std::move(text)) {
+TIniFile::TIniFile(const std::string& path, TReadBuffer& buffer) {
+  try {
+    text_ = ReadWholeFile(path, buffer);
+  } catch (const EFOpenError&) {
+    return;  // as above
+  }
+  FindSections();
+}
+
+TIniFile::TIniFile(TFromText, std::string text) : ownText_(std::move(text)), text_(ownText_) {
   FindSections();
 }
 
@@ -143,15 +123,21 @@ TIniFile TIniFile::FromText(std::string_view text) {
 
 bool TIniFile::AddSection(std::string_view name, std::size_t bodyBegin) {
   sectionNames_.emplace_back(name);
-  const auto [first, added] = sectionIndex_.emplace(LowerCase(name), bodies_.size());
+  const auto [first, added] = sectionIndex_.Add(name, bodies_.size());
   // Entries of a repeated section are never reached (the first section of a name wins).
-  bodies_.push_back(added ? TBody{bodyBegin, text_.size()} : bodies_[first->second]);
+  bodies_.push_back(added ? TBody{bodyBegin, text_.size()} : bodies_[first]);
   return added;
 }
 
 void TIniFile::FindSections() {
   const std::string_view text = text_;
   const std::size_t start = text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+  // Every heading holds a "[": room for that many sections at once, rather than tables that
+  // double again and again through a file of tens of thousands of units.
+  const auto brackets = static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+  sectionNames_.reserve(brackets);
+  bodies_.reserve(brackets);
+  sectionIndex_.Reserve(brackets);
   TLineCursor lines(text.substr(start));
   // The body of the section being read, while it is the first of its name: it ends where the
   // next heading starts.
@@ -160,12 +146,10 @@ void TIniFile::FindSections() {
   std::string_view line;
   while (lines.Next(line)) {
     const std::size_t nextLine = start + lines.Position();
-    const std::string_view trimmed = TrimBlanks(line);
-    const std::size_t close =
-        !trimmed.empty() && trimmed.front() == '[' ? trimmed.rfind(']') : kNone;
-    if (close != kNone) {
+    std::string_view name;
+    if (IsHeading(TrimBlanks(line), name)) {
       if (open != kNone) bodies_[open].End = lineStart;
-      const bool first = AddSection(TrimBlanks(trimmed.substr(1, close - 1)), nextLine);
+      const bool first = AddSection(name, nextLine);
       open = first ? bodies_.size() - 1 : kNone;
     }
     lineStart = nextLine;
@@ -176,7 +160,7 @@ void TIniFile::ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& 
   const std::size_t expected = entries.capacity();
   entries.clear();
   const TBody body = bodies_.at(position);
-  TLineCursor lines(std::string_view(text_).substr(body.Begin, body.End - body.Begin));
+  TLineCursor lines(text_.substr(body.Begin, body.End - body.Begin));
   TSeenNames seen(expected);
   std::string_view line;
   while (lines.Next(line)) {
@@ -197,10 +181,31 @@ void TIniFile::ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& 
   }
 }
 
+void TIniFile::ForEachSectionSize(std::string_view text,
+                                  const std::function<void(std::string_view, std::size_t)>& visit) {
+  TLineCursor lines(text.substr(text.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0));
+  std::string_view line;
+  std::string_view section;
+  bool inSection = false;
+  std::size_t entryLines = 0;
+  while (lines.Next(line)) {
+    const std::string_view trimmed = TrimBlanks(line);
+    std::string_view name;
+    if (IsHeading(trimmed, name)) {
+      if (inSection) visit(section, entryLines);
+      section = name;
+      inSection = true;
+      entryLines = 0;
+    } else if (inSection && trimmed.find('=') != kNone) {
+      ++entryLines;
+    }
+  }
+  if (inSection) visit(section, entryLines);
+}
+
 std::vector<TIniEntry> TIniFile::ReadSectionEntries(std::string_view section) const {
   std::vector<TIniEntry> entries;
-  const auto found = sectionIndex_.find(LowerCase(section));
-  if (found != sectionIndex_.end()) ReadSectionEntries(found->second, entries);
+  if (const std::size_t* found = sectionIndex_.Find(section)) ReadSectionEntries(*found, entries);
   return entries;
 }
 

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "FirstIndex.h"
 #include "StringList.h"
+#include "TextFile.h"
 
 namespace kestrin {
 
@@ -35,6 +37,9 @@ struct TIniEntry {
 class TIniFile {
  public:
   explicit TIniFile(const std::string& path);
+  // Reads the file at path into buffer and keeps only a view of it: buffer must neither change
+  // nor go while this object lives. A reader of many files reuses one buffer for all of them.
+  TIniFile(const std::string& path, TReadBuffer& buffer);
   static TIniFile FromText(std::string_view text);
 
   TIniFile(const TIniFile&) = delete;
@@ -47,6 +52,12 @@ class TIniFile {
   // section of that name, replacing what entries held. Reusing one list for every section spares
   // an allocation per section.
   void ReadSectionEntries(std::size_t position, std::vector<TIniEntry>& entries) const;
+  // Calls visit with the name of every section heading of an INI text, in file order (a repeated
+  // one too), and the lines holding a "=" up to the next heading: at least as many as the
+  // section's entries. For a reader that only sizes what it will load: nothing is cut into
+  // entries, and nothing is kept.
+  static void ForEachSectionSize(std::string_view text,
+                                 const std::function<void(std::string_view, std::size_t)>& visit);
   // The entries as name=value lines, replacing what lines held.
   void ReadSectionValues(std::string_view section, TStringList& lines) const;
 
@@ -63,11 +74,13 @@ class TIniFile {
   // Lists a section whose lines start at bodyBegin; true when it is the first of its name.
   bool AddSection(std::string_view name, std::size_t bodyBegin);
 
-  std::string text_;
+  std::string ownText_;
+  std::string_view text_;  // ownText_, or the text of a buffer the caller keeps
   std::vector<std::string> sectionNames_;
   // One per listed section: the body of the first section of its name.
   std::vector<TBody> bodies_;
-  std::unordered_map<std::string, std::size_t> sectionIndex_;  // lower-cased name -> first
+  // Name (letter case ignored) -> the first section of that name; the names are views into text_.
+  TFirstIndex<std::size_t, TLetterCase::Ignored, std::string_view> sectionIndex_;
 };
 
 }  // namespace kestrin

@@ -19,13 +19,6 @@ std::string LowerCase(std::string_view text) {
   return lower;
 }
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 void TStringList::LoadFromFile(const std::string& path) {
   SetText(ReadWholeFile(path));
 }
@@ -43,7 +36,7 @@ void TStringList::Add(std::string line) {
 
 void TStringList::Clear() {
   lines_.clear();
-  index_.clear();
+  index_.Clear();
   indexed_ = false;
 }
 
@@ -54,14 +47,14 @@ const std::string& TStringList::Strings(int index) const {
 
 std::string TStringList::Values(std::string_view name) const {
   if (!indexed_) BuildIndex();
-  const auto found = index_.find(LowerCase(name));
-  if (found == index_.end()) return {};
-  const std::string& line = lines_[found->second];
+  const std::size_t* found = index_.Find(name);
+  if (!found) return {};
+  const std::string& line = lines_[*found];
   return line.substr(line.find('=') + 1);
 }
 
 void TStringList::BuildIndex() const {
-  index_.clear();
+  index_.Clear();
   for (std::size_t i = 0; i < lines_.size(); ++i) IndexLine(i);
   indexed_ = true;
 }
@@ -70,8 +63,8 @@ void TStringList::IndexLine(std::size_t i) const {
   const std::string_view line = lines_[i];
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return;
-  // emplace keeps an existing key, so the first line with a name stays the one found.
-  index_.emplace(LowerCase(line.substr(0, equals)), i);
+  // Add keeps an existing key, so the first line with a name stays the one found.
+  index_.Add(line.substr(0, equals), i);
 }
 
 }  // namespace kestrin

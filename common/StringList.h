@@ -3,8 +3,9 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "FirstIndex.h"
 
 namespace kestrin {
 
@@ -31,13 +32,13 @@ class TStringList {
   void IndexLine(std::size_t i) const;
 
   std::vector<std::string> lines_;
-  // Lower-cased name -> first line with that name; built on the first lookup after a change.
-  mutable std::unordered_map<std::string, std::size_t> index_;
+  // Name (letter case ignored) -> first line with that name; built on the first lookup after a
+  // change.
+  mutable TFirstIndex<std::size_t, TLetterCase::Ignored> index_;
   mutable bool indexed_ = false;
 };
 
 // ASCII letter case folding, the comparison that name lookups use.
 std::string LowerCase(std::string_view text);
-bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace kestrin

@@ -1,12 +1,14 @@
 #include "TextFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "Errors.h"
 
@@ -31,7 +33,8 @@ class FileHandle {
 
 // Reads until the end of the file. The size from fstat is only a hint: a file that grows or
 // shrinks while it is read still comes back whole and without garbage.
-bool ReadAll(int fd, std::size_t expected, std::string& out) {
+template <class Buffer>
+bool ReadAll(int fd, std::size_t expected, Buffer& out) {
   out.resize(expected);
   std::size_t used = 0;
   char spill[16384];
@@ -47,16 +50,18 @@ bool ReadAll(int fd, std::size_t expected, std::string& out) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (full) out.append(spill, static_cast<std::size_t>(got));
+    if (full) {
+      out.resize(used + static_cast<std::size_t>(got));
+      std::memcpy(out.data() + used, spill, static_cast<std::size_t>(got));
+    }
     used += static_cast<std::size_t>(got);
   }
   out.resize(used);
   return true;
 }
 
-}  // namespace
-
-std::string ReadWholeFile(const std::string& path) {
+template <class Buffer>
+void ReadWholeFileInto(const std::string& path, Buffer& bytes) {
   // Non-blocking, so that naming a pipe cannot hang the program before it is refused below.
   FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
@@ -64,9 +69,45 @@ std::string ReadWholeFile(const std::string& path) {
   // pipe may never end.
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
     throw EFOpenError(path);
-  std::string bytes;
   if (!ReadAll(file.get(), static_cast<std::size_t>(info.st_size), bytes)) throw EFOpenError(path);
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  ReadWholeFileInto(path, bytes);
   return bytes;
+}
+
+TReadBuffer::~TReadBuffer() {
+  if (bytes_) ::munmap(bytes_, capacity_);
+}
+
+void TReadBuffer::resize(std::size_t size) {
+  if (size > capacity_) {
+    const std::size_t capacity = std::max(size, capacity_ + capacity_ / 2);
+    void* bytes =
+        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    ::madvise(bytes, capacity, MADV_HUGEPAGE);  // only advice: the buffer works the same without
+#endif
+    if (size_ != 0) std::memcpy(bytes, bytes_, size_);
+    if (bytes_) ::munmap(bytes_, capacity_);
+    bytes_ = static_cast<char*>(bytes);
+    capacity_ = capacity;
+  }
+  size_ = size;
+}
+
+std::string_view ReadWholeFile(const std::string& path, TReadBuffer& buffer) {
+  buffer.resize(0);
+  ReadWholeFileInto(path, buffer);
+  // An empty file leaves a buffer that never held anything without memory; its text is still
+  // somewhere, since the cutters hand its address to memchr.
+  if (buffer.size() == 0) return std::string_view("", 0);
+  return {buffer.data(), buffer.size()};
 }
 
 namespace {

@@ -22,10 +22,11 @@ class ZVK_API TMemoryStream {
   // Replaces the buffer with the whole file at path and moves to its start. Raises EFOpenError
   // ("Cannot open file %s") when the file cannot be opened or read; then nothing has changed.
   void LoadFromFile(const std::string& path);
-  // Writes the whole buffer to path, created or replaced. The bytes go to a new file in the same
-  // folder first, which replaces path only once it is complete and flushed, so a failure leaves
-  // any previous file at path as it was. A replaced file keeps its permissions. Raises
-  // EFCreateError ("Cannot create file %s") or EWriteError naming the file.
+  // Writes the whole buffer to path, created or replaced as TZvkWriter (ZvkWriter.h) treats a
+  // path: a regular file is replaced only by a complete new one, made beside it, and keeps its
+  // permissions and hard links; a pipe or character device is written in place. A failure leaves
+  // any previous file at path as it was. Raises EFCreateError ("Cannot create file %s") or
+  // EWriteError naming the file.
   void SaveToFile(const std::string& path) const;
 
   std::size_t Size() const { return bytes_.size(); }

@@ -4,73 +4,16 @@
 #include <climits>
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
+#include <vector>
 
-#include "Errors.h"
-#include "Format.h"
 #include "RecordReader.h"
+#include "RecordWriter.h"
+#include "ZvkReader.h"
+#include "ZvkWriter.h"
 
-// Records are copied between the file and the fields as they lie in memory.
-static_assert(std::endian::native == std::endian::little, "Zvk files are little-endian");
-
-using zvk_internal::TParamsBlock;
 using zvk_internal::TRecordCursor;
 
-namespace zvk_internal {
-
-// size rounded up to the alignment of what operator new returns.
-constexpr std::size_t RoundUp(std::size_t size) {
-  constexpr std::size_t step = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-  return (size + step - 1) / step * step;
-}
-
-// The block that one entry's modifications are loaded into: a head, then a slot per
-// modification, each an object and its link (see TUnitParams). The load holds a reference of its
-// own besides one per slot, and gives back its own and those of the slots it left empty when it
-// ends; so a load that fails half-way frees the block with the last object it made, or at its end
-// if it made none.
-class TParamsBlock {
- public:
-  explicit TParamsBlock(std::size_t count)
-      : memory_(static_cast<char*>(::operator new(kHeadSize + count * kSlotSize))), count_(count) {
-    block_ = ::new (memory_) TUnitParams::TBlock{count + 1};
-  }
-  ~TParamsBlock() {
-    const std::size_t held = count_ - used_ + 1;
-    if (block_->Live.fetch_sub(held, std::memory_order_acq_rel) != held) return;
-    block_->~TBlock();
-    ::operator delete(memory_);
-  }
-  TParamsBlock(const TParamsBlock&) = delete;
-  TParamsBlock& operator=(const TParamsBlock&) = delete;
-
-  // A new modification in the next free slot; there must be one.
-  TUnitParams* Make() {
-    void* slot = memory_ + kHeadSize + used_++ * kSlotSize;
-    return new (TUnitParams::TBlockSlot{slot, block_}) TUnitParams;
-  }
-
- private:
-  static_assert(alignof(TUnitParams) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  static constexpr std::size_t kHeadSize = RoundUp(sizeof(TUnitParams::TBlock));
-  static constexpr std::size_t kSlotSize =
-      RoundUp(TUnitParams::LinkOffset(sizeof(TUnitParams)) + sizeof(TUnitParams::TBlock*));
-
-  char* memory_;
-  TUnitParams::TBlock* block_;
-  std::size_t count_;
-  std::size_t used_ = 0;
-};
-
-}  // namespace zvk_internal
-
 namespace {
-
-enum : int32_t { kIntegerValue = 0, kRealValue = 1, kUnsignedRealValue = 2, kTextValue = 3 };
-
-// The smallest records: an entry without modifications, a modification without value bytes.
-constexpr std::size_t kMinEntrySize = 12;
-constexpr std::size_t kMinParamsSize = 12;
 
 // The id's bytes up to the first zero byte, at most four. Ids are almost always four letters, so
 // the bytes go over whole and only a zero byte among them costs a step more.
@@ -82,84 +25,44 @@ void IdToText(uint32_t id, char (&text)[5]) {
   text[4] = 0;
 }
 
-template <class T>
-void WriteValue(TMemoryStream& stream, const T& value) {
-  stream.Write(&value, sizeof value);
-}
-
-std::size_t ValueSize(const TUnitParams& params) {
-  switch (params.VarType) {
-    case kIntegerValue:
-    case kRealValue:
-    case kUnsignedRealValue:
-      return 4;
-    case kTextValue:
-      return params.StringValue.size() + 1;
-    default:
-      return 0;
-  }
-}
-
-std::size_t SavedSize(const TTypedList<TUnitEntry>& entries) {
-  std::size_t size = 12;
-  for (const TUnitEntry* entry : entries) {
-    size += kMinEntrySize;
-    for (const TUnitParams* params : entry->Params) size += kMinParamsSize + ValueSize(*params);
-  }
-  return size;
-}
-
-// One modification as the file holds it; text points into the stream's buffer.
-struct TParamsRecord {
-  uint32_t modId = 0;
-  int32_t varType = 0;
-  int32_t intValue = 0;
-  float realValue = 0;
-  std::string_view text;
-  uint32_t trailer = 0;
-};
-
-void ReadParamsRecord(TRecordCursor& cursor, TParamsRecord& record) {
-  record.modId = cursor.Read<uint32_t>("a modification's id");
-  record.varType = cursor.Read<int32_t>("a modification's type code");
-  switch (record.varType) {
-    case kIntegerValue:
-      record.intValue = cursor.Read<int32_t>("an integer value");
-      break;
-    case kRealValue:
-    case kUnsignedRealValue:
-      record.realValue = cursor.Read<float>("a real value");
-      break;
-    case kTextValue:
-      record.text = cursor.ReadZeroTerminated("a text value");
-      break;
-    default:  // no value bytes: the trailer follows the type code
-      break;
-  }
-  record.trailer = cursor.Read<uint32_t>("a modification's trailer");
-}
-
 // Sets the fields that the record holds; a value of another type than the record's stays as it
 // was. Only the text can fail (no memory), and it goes first, so that a failure changes nothing.
-void ApplyRecord(const TParamsRecord& record, TUnitParams& params) {
-  switch (record.varType) {
-    case kIntegerValue:
-      params.IntValue = record.intValue;
+void ApplyRecord(const TUnitParamsView& record, TUnitParams& params) {
+  switch (record.VarType) {
+    case zvk_internal::kIntegerValue:
+      params.IntValue = record.IntValue;
       break;
-    case kRealValue:
-    case kUnsignedRealValue:
-      params.RealValue = record.realValue;
+    case zvk_internal::kRealValue:
+    case zvk_internal::kUnsignedRealValue:
+      params.RealValue = record.RealValue;
       break;
-    case kTextValue:
-      params.StringValue.assign(record.text);
+    case zvk_internal::kTextValue:
+      params.StringValue.assign(record.StringValue);
       break;
     default:
       break;
   }
-  params.ModId = record.modId;
-  IdToText(record.modId, params.ModIdText);
-  params.VarType = record.varType;
-  params.Trailer = record.trailer;
+  params.ModId = record.ModId;
+  IdToText(record.ModId, params.ModIdText);
+  params.VarType = record.VarType;
+  params.Trailer = record.Trailer;
+}
+
+void ApplyIds(const TUnitEntryView& record, TUnitEntry& entry) {
+  entry.StandardId = record.StandardId;
+  IdToText(record.StandardId, entry.StandardIdText);
+  entry.NewId = record.NewId;
+  IdToText(record.NewId, entry.NewIdText);
+  entry.ModCount = record.ModCount;
+}
+
+// Room for count more items, a count that the reader has checked against the data; so every
+// append of the load is one that cannot fail.
+template <class T>
+void ReserveMore(TTypedList<T>& list, int32_t count, const char* tooMany) {
+  if (count <= 0) return;
+  if (count > INT_MAX - list.Count()) throw std::length_error(tooMany);
+  list.Reserve(list.Count() + count);
 }
 
 // Removes the items after the first count from an owning list, the last first.
@@ -168,54 +71,121 @@ void TruncateList(TTypedList<T>& list, int count) {
   while (list.Count() > count) list.Delete(list.Count() - 1);
 }
 
-// Reads one entry's record and appends its modifications to entry.Params; the ids and the count
-// are set once all of it has been read. On any error entry is left as it was.
-void ReadEntry(TRecordCursor& source, TUnitEntry& entry) {
-  // A copy of its own, which the compiler can keep in registers: the caller's could be changed by
-  // any write through a char pointer, such as those of the id texts.
-  TRecordCursor cursor = source;
-  const auto standardId = cursor.Read<uint32_t>("a unit's standard id");
-  const auto newId = cursor.Read<uint32_t>("a unit's new id");
-  const auto modCount = cursor.Read<int32_t>("a unit's modification count");
-  cursor.CheckRecordsFit(modCount, kMinParamsSize, "modifications");
-  const int before = entry.Params.Count();
-  if (modCount > 0) {
-    if (modCount > INT_MAX - before) throw std::length_error("too many modifications for a unit");
-    entry.Params.Reserve(before + modCount);
-    TParamsBlock block(static_cast<std::size_t>(modCount));
-    try {
-      TParamsRecord record;
-      for (int32_t i = 0; i < modCount; ++i) {
-        ReadParamsRecord(cursor, record);
-        TUnitParams* params = block.Make();
-        entry.Params.Add(params);  // room is reserved: this cannot fail
-        ApplyRecord(record, *params);
-      }
-    } catch (...) {
-      TruncateList(entry.Params, before);
-      throw;
-    }
-  }
-  source = cursor;
-  entry.StandardId = standardId;
-  IdToText(standardId, entry.StandardIdText);
-  entry.NewId = newId;
-  IdToText(newId, entry.NewIdText);
-  entry.ModCount = modCount;
+void AddModification(TUnitEntry& entry, const TUnitParamsView& record) {
+  auto* params = new TUnitParams;
+  entry.Params.Add(params);
+  ApplyRecord(record, *params);
 }
 
-// Reads count entries of one table and appends them to entries. On an error the entries appended
-// so far stay in the list: the caller removes all that its load appended.
-void ReadTable(TRecordCursor& cursor, int32_t count, bool custom, TTypedList<TUnitEntry>& entries) {
-  cursor.CheckRecordsFit(count, kMinEntrySize, custom ? "custom unit entries" : "unit entries");
-  if (count <= 0) return;
-  if (count > INT_MAX - entries.Count()) throw std::length_error("too many unit entries");
-  entries.Reserve(entries.Count() + count);
-  for (int32_t i = 0; i < count; ++i) {
-    auto* entry = new TUnitEntry(custom);
-    entries.Add(entry);  // room is reserved: this cannot fail
-    ReadEntry(cursor, *entry);
+// Builds a file's entries from the reader's records and appends them straight to the list, so
+// that nothing is built twice; the caller takes them back when the reading fails.
+class TEntriesBuilder final {
+ public:
+  explicit TEntriesBuilder(TTypedList<TUnitEntry>& entries) : entries_(entries) {}
+
+  void Header(int32_t version, int32_t standardCount) {
+    Version = version;
+    StandardCount = standardCount;
+    ReserveMore(entries_, standardCount, "too many unit entries");
   }
+  void CustomTable(int32_t customCount) {
+    CustomCount = customCount;
+    ReserveMore(entries_, customCount, "too many unit entries");
+  }
+  bool Entry(const TUnitEntryView& record) {
+    auto* entry = new TUnitEntry(record.IsCustom);
+    entries_.Add(entry);
+    ApplyIds(record, *entry);
+    ReserveMore(entry->Params, record.ModCount, "too many modifications for a unit");
+    entry_ = entry;
+    return true;
+  }
+  void Modification(const TUnitParamsView& record) { AddModification(*entry_, record); }
+  void EntryEnd() {}
+
+  int32_t Version = 0;
+  int32_t StandardCount = 0;
+  int32_t CustomCount = 0;
+
+ private:
+  TTypedList<TUnitEntry>& entries_;
+  TUnitEntry* entry_ = nullptr;
+};
+
+// Appends the modifications of one entry record to an entry that exists already; its ids and
+// count change only once the whole record has been read.
+class TParamsBuilder final {
+ public:
+  explicit TParamsBuilder(TUnitEntry& entry) : entry_(entry) {}
+
+  bool Entry(const TUnitEntryView& record) {
+    record_ = record;
+    ReserveMore(entry_.Params, record.ModCount, "too many modifications for a unit");
+    return true;
+  }
+  void Modification(const TUnitParamsView& record) { AddModification(entry_, record); }
+  void EntryEnd() { ApplyIds(record_, entry_); }
+
+ private:
+  TUnitEntry& entry_;
+  TUnitEntryView record_;
+};
+
+// The stream's bytes from its position on, with offsets as the stream counts them.
+TRecordCursor CursorOver(const TMemoryStream& stream) {
+  return TRecordCursor(stream.Remaining() ? stream.Memory() + stream.Position() : nullptr,
+                       stream.Remaining(), stream.Position(), stream.FileName);
+}
+
+// Reads a whole file into file's tree; on an error every entry it appended goes again.
+void LoadRecords(TRecordCursor& cursor, TZvkFile& file) {
+  const int before = file.Entries.Count();
+  TEntriesBuilder builder(file.Entries);
+  try {
+    zvk_internal::ReadFileRecords(cursor, builder);
+  } catch (...) {
+    TruncateList(file.Entries, before);
+    throw;
+  }
+  file.Version = builder.Version;
+  file.StandardCount = builder.StandardCount;
+  file.CustomCount = builder.CustomCount;
+}
+
+// Writes into a memory stream at its position.
+struct TStreamSink {
+  TMemoryStream& stream;
+  void Put(const void* bytes, std::size_t size) { stream.Write(bytes, size); }
+};
+
+// What saving sets before it writes anything, and the one check of what it writes.
+void PrepareSave(TZvkFile& file) {
+  file.Version = 1;
+  const int32_t custom = file.GetCustomCount();
+  file.StandardCount = file.Entries.Count() - custom;
+  file.CustomCount = custom;
+  for (TUnitEntry* entry : file.Entries) {
+    entry->ModCount = entry->Params.Count();
+    for (const TUnitParams* params : entry->Params)
+      zvk_internal::CheckStorableTexts(ViewOf(*params));
+  }
+}
+
+std::size_t SavedSize(const TTypedList<TUnitEntry>& entries) {
+  std::size_t size = 12;
+  for (const TUnitEntry* entry : entries) {
+    size += zvk_internal::kMinEntrySize;
+    for (const TUnitParams* params : entry->Params)
+      size += zvk_internal::ParamsRecordSize(ViewOf(*params));
+  }
+  return size;
+}
+
+template <class Sink>
+void WriteEntry(Sink& sink, const TUnitEntry& entry) {
+  zvk_internal::WriteEntryHead(sink, entry.StandardId, entry.NewId, entry.Params.Count());
+  for (const TUnitParams* params : entry.Params)
+    zvk_internal::WriteParamsRecord(sink, ViewOf(*params));
 }
 
 }  // namespace
@@ -223,48 +193,31 @@ void ReadTable(TRecordCursor& cursor, int32_t count, bool custom, TTypedList<TUn
 // ---- TUnitParams ----
 
 void TUnitParams::LoadProperty(TMemoryStream& stream) {
-  TRecordCursor cursor(stream);
-  TParamsRecord record;
-  ReadParamsRecord(cursor, record);
+  TRecordCursor cursor = CursorOver(stream);
+  TUnitParamsView record;
+  zvk_internal::ReadParamsRecord(cursor, record);
   ApplyRecord(record, *this);
-  cursor.Commit(stream);
+  stream.Seek(cursor.Offset());
 }
 
 void TUnitParams::SaveProperty(TMemoryStream& stream) const {
-  WriteValue(stream, ModId);
-  WriteValue(stream, VarType);
-  switch (VarType) {
-    case kIntegerValue:
-      WriteValue(stream, IntValue);
-      break;
-    case kRealValue:
-    case kUnsignedRealValue:
-      WriteValue(stream, RealValue);
-      break;
-    case kTextValue:
-      WriteString(stream, StringValue);
-      break;
-    default:
-      break;
-  }
-  WriteValue(stream, Trailer);
+  const TUnitParamsView record = ViewOf(*this);
+  zvk_internal::CheckStorableTexts(record);
+  TStreamSink sink{stream};
+  zvk_internal::WriteParamsRecord(sink, record);
 }
 
 std::string TUnitParams::LoadStringA(TMemoryStream& stream) {
-  TRecordCursor cursor(stream);
+  TRecordCursor cursor = CursorOver(stream);
   std::string text(cursor.ReadZeroTerminated("a text value"));
-  cursor.Commit(stream);
+  stream.Seek(cursor.Offset());
   return text;
 }
 
 void TUnitParams::WriteString(TMemoryStream& stream, const std::string& text) const {
-  // The zero byte ends a text in the file: one inside the text would end it early and make the
-  // rest of the file unreadable, so such a text is refused before anything is written.
-  if (const auto zero = text.find('\0'); zero != std::string::npos)
-    throw kestrin::EFormatError(kestrin::Format(
-        "A text value holds a zero byte at position %d and cannot be stored", zero));
-  stream.Write(text.data(), text.size());
-  stream.Write("", 1);
+  zvk_internal::CheckStorableText(text);
+  TStreamSink sink{stream};
+  zvk_internal::WriteTextRecord(sink, text);
 }
 
 // ---- TUnitEntry ----
@@ -274,17 +227,23 @@ TUnitEntry::TUnitEntry(bool custom) : IsCustom(custom) {}
 TUnitEntry::~TUnitEntry() = default;
 
 void TUnitEntry::LoadProperties(TMemoryStream& stream) {
-  TRecordCursor cursor(stream);
-  ReadEntry(cursor, *this);
-  cursor.Commit(stream);
+  TRecordCursor cursor = CursorOver(stream);
+  const int before = Params.Count();
+  TParamsBuilder builder(*this);
+  try {
+    zvk_internal::ReadEntryRecord(cursor, IsCustom, builder);
+  } catch (...) {
+    TruncateList(Params, before);
+    throw;
+  }
+  stream.Seek(cursor.Offset());
 }
 
 void TUnitEntry::SaveUnit(TMemoryStream& stream) {
   ModCount = Params.Count();
-  WriteValue(stream, StandardId);
-  WriteValue(stream, NewId);
-  WriteValue(stream, ModCount);
-  for (const TUnitParams* params : Params) params->SaveProperty(stream);
+  for (const TUnitParams* params : Params) zvk_internal::CheckStorableTexts(ViewOf(*params));
+  TStreamSink sink{stream};
+  WriteEntry(sink, *this);
 }
 
 // ---- TZvkFile ----
@@ -294,55 +253,42 @@ TZvkFile::TZvkFile() = default;
 TZvkFile::~TZvkFile() = default;
 
 void TZvkFile::LoadFile(const std::string& path) {
-  TMemoryStream stream;
-  stream.LoadFromFile(path);
-  LoadFromStream(stream);
+  std::uint64_t size = 0;
+  const zvk_internal::TDescriptor file(zvk_internal::OpenForReading(path, size));
+  zvk_internal::TFileBlocks blocks(file.Get(), size, kZvkBlockSize, path);
+  TRecordCursor cursor(blocks, path);
+  LoadRecords(cursor, *this);
 }
 
 void TZvkFile::LoadFromStream(TMemoryStream& stream) {
-  TRecordCursor cursor(stream);
-  const int before = Entries.Count();
-  int32_t version = 0;
-  int32_t standardCount = 0;
-  int32_t customCount = 0;
-  // The entries go straight into the list as they are read, so that nothing is built twice; an
-  // error takes back every one of them.
-  try {
-    version = cursor.Read<int32_t>("the version");
-    standardCount = cursor.Read<int32_t>("the standard-table count");
-    ReadTable(cursor, standardCount, false, Entries);
-    customCount = cursor.Read<int32_t>("the custom-table count");
-    // Every custom entry is read, whatever the count: skipping large tables would lose every
-    // custom unit of such a file on its next save.
-    ReadTable(cursor, customCount, true, Entries);
-  } catch (...) {
-    TruncateList(Entries, before);
-    throw;
-  }
-  cursor.Commit(stream);
-  Version = version;
-  StandardCount = standardCount;
-  CustomCount = customCount;
+  TRecordCursor cursor = CursorOver(stream);
+  LoadRecords(cursor, *this);
+  stream.Seek(cursor.Offset());
 }
 
 void TZvkFile::SaveFile(const std::string& path) {
-  TMemoryStream stream;
-  SaveToStream(stream);
-  stream.SaveToFile(path);
+  PrepareSave(*this);
+  TZvkWriter writer(path, StandardCount, CustomCount);
+  std::vector<TUnitParamsView> records;
+  for (const TUnitEntry* entry : Entries) {
+    records.clear();
+    records.reserve(static_cast<std::size_t>(entry->Params.Count()));
+    for (const TUnitParams* params : entry->Params) records.push_back(ViewOf(*params));
+    writer.AddEntry(entry->StandardId, entry->NewId, records);
+  }
+  writer.Commit();
 }
 
 void TZvkFile::SaveToStream(TMemoryStream& stream) {
-  Version = 1;
-  const int32_t custom = GetCustomCount();
-  StandardCount = Entries.Count() - custom;
-  CustomCount = custom;
+  PrepareSave(*this);
   stream.Reserve(stream.Position() + SavedSize(Entries));
-  WriteValue(stream, Version);
-  WriteValue(stream, StandardCount);
+  TStreamSink sink{stream};
+  zvk_internal::WriteCount(sink, Version);
+  zvk_internal::WriteCount(sink, StandardCount);
   // The tables are split by position: IsCustom only decides how many entries each one gets.
-  for (int32_t i = 0; i < StandardCount; ++i) Entries.Items(i)->SaveUnit(stream);
-  WriteValue(stream, CustomCount);
-  for (int32_t i = StandardCount; i < Entries.Count(); ++i) Entries.Items(i)->SaveUnit(stream);
+  for (int32_t i = 0; i < StandardCount; ++i) WriteEntry(sink, *Entries.Items(i));
+  zvk_internal::WriteCount(sink, CustomCount);
+  for (int32_t i = StandardCount; i < Entries.Count(); ++i) WriteEntry(sink, *Entries.Items(i));
 }
 
 int32_t TZvkFile::GetCustomCount() const {

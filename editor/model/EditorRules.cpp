@@ -1,5 +1,8 @@
 #include "EditorRules.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "UnitExchange.h"
 
 namespace {
@@ -44,10 +47,17 @@ std::string UnitLabel(const TUnit& unit) {
   return kestrin::Format("%s (%s)", unit.GetValue("unam"), unit.OwnId());
 }
 
+bool IsFieldEditable(const TUnit& unit, std::string_view fieldId) {
+  return unit.FindProperty(fieldId).has_value();
+}
+
 TCellColour ChooseCellColour(int col, int row, const TLVUnit* descriptor, std::string_view text,
                              const TUnit* selectedUnit) {
   if (col == 0 || row == 0) return TCellColour::ButtonFace;
   if (descriptor == nullptr) return TCellColour::Window;
+  if (selectedUnit != nullptr && !IsFieldEditable(*selectedUnit, descriptor->Id)) {
+    return TCellColour::Dimmed;
+  }
   if (!IsValidValue(descriptor->TypeName, text)) return TCellColour::Red;
   if (selectedUnit != nullptr && selectedUnit->IsPropertyModified(descriptor->Id)) {
     return TCellColour::Yellow;
@@ -55,11 +65,31 @@ TCellColour ChooseCellColour(int col, int row, const TLVUnit* descriptor, std::s
   return TCellColour::Window;
 }
 
-bool AllValuesValid(const TUnit& unit, const TMetaData& catalogue) {
-  for (const TMeta& field : catalogue.Items) {
-    if (!IsValidValue(field.TypeName, unit.GetValue(field.Id))) return false;
+int FirstInvalidField(const TUnit& unit, const TMetaData& catalogue) {
+  const auto& fields = catalogue.Items;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!IsValidValue(fields[i].TypeName, unit.GetValue(fields[i].Id))) return static_cast<int>(i);
   }
-  return true;
+  return -1;
+}
+
+bool AllValuesValid(const TUnit& unit, const TMetaData& catalogue) {
+  return FirstInvalidField(unit, catalogue) < 0;
+}
+
+int CaptionColumnWidth(int natural, int room, int minValueWidth) {
+  const int yielding = std::max(room - minValueWidth, room / 2);
+  return std::max(0, std::min(natural, yielding));
+}
+
+std::string EditorTitle(std::string_view caption, const TDocumentState& document) {
+  std::string title(caption);
+  if (!document.Path().empty()) {
+    title += " - ";
+    title += std::filesystem::path(document.Path()).filename().string();
+  }
+  if (document.Modified()) title += " *";
+  return title;
 }
 
 bool IsValidUnitIdLength(std::string_view id) {
@@ -97,4 +127,10 @@ void RemoveCustomUnitsAndReset(TUnitList& units) {
 void ReplaceWithUnitFile(TUnitList& units, const TZvkFile& file) {
   RemoveCustomUnitsAndReset(units);
   ApplyUnitFile(units, file);
+}
+
+void ReplaceWithUnitDataFile(TUnitList& units, const std::string& path) {
+  const TMemoryStream data = ReadUnitData(path);
+  RemoveCustomUnitsAndReset(units);
+  ApplyUnitData(units, data);
 }

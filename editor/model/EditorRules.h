@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "MetaData.h"
 #include "Tunit.h"
@@ -28,16 +29,52 @@ struct TLVUnit {
   std::string TypeName;
 };
 
-enum class TCellColour { ButtonFace, Red, Yellow, Window };
+// Whether the grid row of a field takes edits for unit: only when the unit has that field. A
+// value typed for a field it lacks would go nowhere and the typing would be lost.
+bool IsFieldEditable(const TUnit& unit, std::string_view fieldId);
+// The tooltip of a value cell whose field the unit lacks.
+inline constexpr const char* kNoSuchFieldTip = "This unit has no such field.";
+
+enum class TCellColour { ButtonFace, Red, Yellow, Window, Dimmed };
 // The colour of grid cell (col, row) holding text: the caption column and the header row are
-// button face, an invalid value red (even when also modified), a modified value of the selected
-// unit yellow, anything else the window colour.
+// button face, a field that the selected unit lacks dimmed, an invalid value red (even when also
+// modified), a modified value of the selected unit yellow, anything else the window colour.
 TCellColour ChooseCellColour(int col, int row, const TLVUnit* descriptor, std::string_view text,
                              const TUnit* selectedUnit);
 
-// Whether every catalogue field of unit holds a value valid for its type; a selection change is
-// allowed only then.
+// The position in the catalogue of the first field of unit whose value is not valid for its
+// type, or -1 when every value is valid; a selection change is allowed only then.
+int FirstInvalidField(const TUnit& unit, const TMetaData& catalogue);
 bool AllValuesValid(const TUnit& unit, const TMetaData& catalogue);
+
+// The width of the grid's caption column when the grid has room pixels for both columns: the
+// natural width (the widest caption and its margin) while the value column keeps at least
+// minValueWidth; in less room the captions give way, but never below half of the room, so that
+// both stay usable and the value column scrolls sideways instead.
+int CaptionColumnWidth(int natural, int room, int minValueWidth);
+
+// What the window's title and the question before closing know of the user's work: the file
+// last opened or saved (none before the first) and whether the units changed since then (or
+// since the game data were loaded). Every edit, Create and Delete marks a change; Open and Save
+// make the units clean again, whatever the edits were.
+class TDocumentState {
+ public:
+  void MarkChanged() { modified_ = true; }
+  void MarkClean(std::string path) {
+    path_ = std::move(path);
+    modified_ = false;
+  }
+  bool Modified() const { return modified_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool modified_ = false;
+};
+
+// The window's title: caption, then " - " and the name of the file (without its folder) when
+// there is one, then " *" while there are unsaved changes.
+std::string EditorTitle(std::string_view caption, const TDocumentState& document);
 
 // Create New Unit accepts an id of exactly four bytes: a unit data file stores four.
 bool IsValidUnitIdLength(std::string_view id);
@@ -52,3 +89,6 @@ std::unique_ptr<TUnit> CreateCustomUnit(const TUnit& source, const std::string& 
 void RemoveCustomUnitsAndReset(TUnitList& units);
 // What Open does with a file that has loaded: back to the game data, then the file on top.
 void ReplaceWithUnitFile(TUnitList& units, const TZvkFile& file);
+// Open of the unit data file at path: it is read and checked whole first, so a file that does not
+// load raises its error and changes nothing; then back to the game data, and the file on top.
+void ReplaceWithUnitDataFile(TUnitList& units, const std::string& path);

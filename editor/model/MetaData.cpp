@@ -5,6 +5,7 @@
 #include "Conversions.h"
 #include "Errors.h"
 #include "TextFile.h"
+#include "UnitProperties.h"
 
 namespace {
 
@@ -45,58 +46,38 @@ void TMetaData::LoadMetaData(const std::string& path, const kestrin::TStringList
   }
 }
 
-std::size_t TMetaData::SlotOf(const TFirstIndex& index, std::string_view key) const {
-  const std::size_t mask = index.Slots.size() - 1;
-  std::size_t slot = HashSlot(Fnv1a32(key), index.Slots.size());
-  while (index.Slots[slot] != 0 && Items[index.Slots[slot] - 1].*index.Key != key)
-    slot = (slot + 1) & mask;
-  return slot;
-}
-
-void TMetaData::Grow(TFirstIndex& index) const {
-  std::vector<uint32_t> old = std::move(index.Slots);
-  index.Slots.assign(old.empty() ? 16 : old.size() * 2, 0);
-  for (const uint32_t entry : old)
-    if (entry != 0) index.Slots[SlotOf(index, Items[entry - 1].*index.Key)] = entry;
-}
-
-void TMetaData::IndexEntry(TFirstIndex& index, std::size_t position) const {
-  // Kept at most half full, so a probe meets a free slot soon.
-  if ((index.Used + 1) * 2 > index.Slots.size()) Grow(index);
-  const std::size_t slot = SlotOf(index, Items[position].*index.Key);
-  if (index.Slots[slot] != 0) return;  // an earlier entry has this key and stays the one found
-  index.Slots[slot] = static_cast<uint32_t>(position + 1);
-  ++index.Used;
-}
-
 void TMetaData::SyncIndex() const {
   if (Items.size() < indexed_) {
-    for (TFirstIndex* index : {&firstByField_, &firstById_}) {
-      index->Slots.clear();
-      index->Used = 0;
-    }
+    firstByField_.Clear();
+    firstById_.Clear();
     indexed_ = 0;
   }
   for (; indexed_ < Items.size(); ++indexed_) {
-    IndexEntry(firstByField_, indexed_);
-    IndexEntry(firstById_, indexed_);
+    const TMeta& entry = Items[indexed_];
+    const auto position = static_cast<uint32_t>(indexed_);
+    // Only the first entry of a field name is ever found, so only its Id is interned.
+    const auto [first, added] = firstByField_.Add(entry.Field, {position, 0});
+    if (added) first.IdNumber = InternFieldId(entry.Id);
+    firstById_.Add(entry.Id, position);
   }
 }
 
-const TMeta* TMetaData::FindFirst(const TFirstIndex& index, std::string_view key) const {
+const std::string& TMetaData::FieldToId(std::string_view name) const {
   SyncIndex();
-  if (index.Slots.empty()) return nullptr;
-  const uint32_t entry = index.Slots[SlotOf(index, key)];
-  return entry == 0 ? nullptr : &Items[entry - 1];
+  const TFirstField* first = firstByField_.Find(name);
+  return first ? Items[first->Position].Id : kNoId;
 }
 
-const std::string& TMetaData::FieldToId(std::string_view name) const {
-  const TMeta* entry = FindFirst(firstByField_, name);
-  return entry ? entry->Id : kNoId;
+uint32_t TMetaData::FieldToNumber(std::string_view name) const {
+  SyncIndex();
+  const TFirstField* first = firstByField_.Find(name);
+  return first ? first->IdNumber : noIdNumber_;
 }
 
 const TMeta* TMetaData::FindById(std::string_view id) const {
-  return FindFirst(firstById_, id);
+  SyncIndex();
+  const uint32_t* first = firstById_.Find(id);
+  return first ? &Items[*first] : nullptr;
 }
 
 int TMetaData::TypeCodeOf(std::string_view id) const {

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "FirstIndex.h"
 #include "ProgressSink.h"
-#include "StringHash.h"
 #include "StringList.h"
+#include "UnitProperties.h"
 
 // One catalogue entry; every text exactly as read.
 struct TMeta {
@@ -32,6 +33,9 @@ class TMetaData {
 
   // The Id of the first entry whose Field equals name exactly; "0" when none does.
   const std::string& FieldToId(std::string_view name) const;
+  // The same Id as its interned field number (InternFieldId): the loaders ask this for every value
+  // they read, and add the property by number, so a name costs one lookup.
+  uint32_t FieldToNumber(std::string_view name) const;
   // The value type code of the first entry whose Id equals id: 0 for "int" and "attackBits",
   // 1 "float", 2 "ufloat", 3 anything else, an unknown id included.
   int TypeCodeOf(std::string_view id) const;
@@ -39,27 +43,20 @@ class TMetaData {
   const TMeta* FindById(std::string_view id) const;
 
  private:
-  // The first entry of each key, for one member of TMeta as the key: an open-addressing table of
-  // positions + 1 in Items (0 = free slot). The loaders ask for a field name per loaded value, so
-  // a lookup is a hash of the name and a probe or two, with no node to follow.
-  struct TFirstIndex {
-    std::string TMeta::*Key;
-    std::vector<uint32_t> Slots;
-    std::size_t Used = 0;
+  struct TFirstField {
+    uint32_t Position;  // in Items
+    uint32_t IdNumber;  // the interned number of the entry's Id
   };
 
   // Indexes the entries appended to Items since the last lookup, so entries added directly are
   // found as well.
   void SyncIndex() const;
-  void IndexEntry(TFirstIndex& index, std::size_t position) const;
-  void Grow(TFirstIndex& index) const;
-  // The slot holding key, or the free slot where it would go.
-  std::size_t SlotOf(const TFirstIndex& index, std::string_view key) const;
-  const TMeta* FindFirst(const TFirstIndex& index, std::string_view key) const;
 
-  mutable TFirstIndex firstByField_{&TMeta::Field, {}, 0};
-  mutable TFirstIndex firstById_{&TMeta::Id, {}, 0};
+  // Field -> its first entry, and Id -> its first entry; each key a copy, as Items may move.
+  mutable kestrin::TFirstIndex<TFirstField> firstByField_;
+  mutable kestrin::TFirstIndex<uint32_t> firstById_;
   mutable std::size_t indexed_ = 0;
+  uint32_t noIdNumber_ = InternFieldId("0");
 };
 
 // The value type code of a type name (see TypeCodeOf).

@@ -9,8 +9,6 @@ namespace {
 // What a field that a unit has no property for reads as.
 constexpr std::string_view kMissingValue = "0";
 
-constexpr std::size_t kFirstIndexSize = 8;  // a power of two, as every table size
-
 }  // namespace
 
 std::optional<TUnitProperty> TUnit::FindProperty(std::string_view id) const {
@@ -39,10 +37,16 @@ bool TUnit::IsPropertyModified(std::string_view id) const {
   return position >= 0 && Properties.IsModified(static_cast<std::size_t>(position));
 }
 
+void TUnitList::Reserve(std::size_t count) {
+  units_.reserve(count);
+  firstByBaseId_.Reserve(count);
+}
+
 int TUnitList::Add(std::unique_ptr<TUnit> unit) {
   TUnit* added = unit.get();
   units_.push_back(std::move(unit));
-  if (added) IndexFirst(added);
+  // An earlier unit with this BaseId stays the one found.
+  if (added) firstByBaseId_.Add(added->BaseId, added);
   return Count() - 1;
 }
 
@@ -69,19 +73,16 @@ std::unique_ptr<TUnit> TUnitList::Extract(int index) {
   const auto position = units_.begin() + index;
   std::unique_ptr<TUnit> unit = std::move(*position);
   units_.erase(position);
-  if (unit) {
-    const uint32_t hash = Fnv1a32(unit->BaseId);
-    const std::size_t slot = SlotOf(unit->BaseId, hash);
-    if (firstByBaseId_[slot].Unit == unit.get()) {
-      // Units before the deleted one cannot have its BaseId, or it would not have been first.
-      TUnit* next = nullptr;
-      for (auto later = units_.begin() + index; later != units_.end() && !next; ++later)
-        if (*later && (*later)->BaseId == unit->BaseId) next = later->get();
-      if (next)
-        firstByBaseId_[slot].Unit = next;
-      else
-        Unindex(slot);
-    }
+  TUnit** first = unit ? firstByBaseId_.Find(unit->BaseId) : nullptr;
+  if (first && *first == unit.get()) {
+    // Units before the deleted one cannot have its BaseId, or it would not have been first.
+    TUnit* next = nullptr;
+    for (auto later = units_.begin() + index; later != units_.end() && !next; ++later)
+      if (*later && (*later)->BaseId == unit->BaseId) next = later->get();
+    if (next)
+      *first = next;
+    else
+      firstByBaseId_.Erase(unit->BaseId);
   }
   return unit;
 }
@@ -89,21 +90,16 @@ std::unique_ptr<TUnit> TUnitList::Extract(int index) {
 void TUnitList::Insert(int index, std::unique_ptr<TUnit>&& unit) {
   if (index < 0 || index > Count()) throw kestrin::EListError(index);
   units_.reserve(units_.size() + 1);
-  if ((indexedUnits_ + 1) * 2 > firstByBaseId_.size()) GrowIndex();
+  firstByBaseId_.Reserve(firstByBaseId_.Size() + 1);
   TUnit* inserted = unit.get();
   units_.insert(units_.begin() + index, std::move(unit));
   if (!inserted) return;
-  const uint32_t hash = Fnv1a32(inserted->BaseId);
-  TFirstUnit& entry = firstByBaseId_[SlotOf(inserted->BaseId, hash)];
-  if (!entry.Unit) {
-    entry = {hash, inserted};
-    ++indexedUnits_;
-    return;
-  }
+  auto [first, added] = firstByBaseId_.Add(inserted->BaseId, inserted);
+  if (added) return;
   // The unit found so far stays first unless it now comes after the inserted one.
   for (auto later = units_.begin() + index + 1; later != units_.end(); ++later) {
-    if (later->get() == entry.Unit) {
-      entry.Unit = inserted;
+    if (later->get() == first) {
+      first = inserted;
       return;
     }
   }
@@ -114,52 +110,6 @@ void TUnitList::ReleaseRemoved() {
 }
 
 TUnit* TUnitList::FindUnit(std::string_view id) const {
-  if (indexedUnits_ == 0) return nullptr;
-  return firstByBaseId_[SlotOf(id, Fnv1a32(id))].Unit;
-}
-
-std::size_t TUnitList::HomeSlot(uint32_t hash) const {
-  return HashSlot(hash, firstByBaseId_.size());
-}
-
-std::size_t TUnitList::SlotOf(std::string_view id, uint32_t hash) const {
-  const std::size_t mask = firstByBaseId_.size() - 1;
-  std::size_t slot = HomeSlot(hash);
-  for (;; slot = (slot + 1) & mask) {
-    const TFirstUnit& entry = firstByBaseId_[slot];
-    if (!entry.Unit || (entry.Hash == hash && entry.Unit->BaseId == id)) return slot;
-  }
-}
-
-void TUnitList::GrowIndex() {
-  std::vector<TFirstUnit> old(firstByBaseId_.empty() ? kFirstIndexSize : firstByBaseId_.size() * 2);
-  old.swap(firstByBaseId_);
-  for (const TFirstUnit& entry : old)
-    if (entry.Unit) firstByBaseId_[SlotOf(entry.Unit->BaseId, entry.Hash)] = entry;
-}
-
-void TUnitList::IndexFirst(TUnit* unit) {
-  if ((indexedUnits_ + 1) * 2 > firstByBaseId_.size()) GrowIndex();
-  const uint32_t hash = Fnv1a32(unit->BaseId);
-  TFirstUnit& entry = firstByBaseId_[SlotOf(unit->BaseId, hash)];
-  if (entry.Unit) return;  // an earlier unit has this BaseId and stays the one found
-  entry = {hash, unit};
-  ++indexedUnits_;
-}
-
-void TUnitList::Unindex(std::size_t slot) {
-  const std::size_t mask = firstByBaseId_.size() - 1;
-  std::size_t hole = slot;
-  for (std::size_t next = (hole + 1) & mask; firstByBaseId_[next].Unit; next = (next + 1) & mask) {
-    // An entry may fill the hole when its home slot does not lie after the hole on its way to
-    // the entry (cyclically): a probe from its home then still passes the hole.
-    const std::size_t home = HomeSlot(firstByBaseId_[next].Hash);
-    const bool homeBetween =
-        hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
-    if (homeBetween) continue;
-    firstByBaseId_[hole] = firstByBaseId_[next];
-    hole = next;
-  }
-  firstByBaseId_[hole] = {};
-  --indexedUnits_;
+  TUnit* const* first = firstByBaseId_.Find(id);
+  return first ? *first : nullptr;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "StringHash.h"
+#include "FirstIndex.h"
 #include "UnitProperties.h"
 
 // One unit. Lookups by id take the first property with that id, as the game data's
@@ -56,6 +56,8 @@ class TUnitList {
   TUnitList(const TUnitList&) = delete;
   TUnitList& operator=(const TUnitList&) = delete;
 
+  // Room for count units, so that adding them moves nothing.
+  void Reserve(std::size_t count);
   // The unit's BaseId must be set before it is added: FindUnit indexes it here.
   int Add(std::unique_ptr<TUnit> unit);
   int Count() const { return static_cast<int>(units_.size()); }
@@ -82,26 +84,9 @@ class TUnitList {
   auto end() const { return units_.end(); }
 
  private:
-  // One slot of the FindUnit table: the first unit of a BaseId, with the hash of that BaseId so
-  // that a probe passing other ids never has to reach their units.
-  struct TFirstUnit {
-    uint32_t Hash = 0;
-    TUnit* Unit = nullptr;  // null = free slot
-  };
-
-  std::size_t HomeSlot(uint32_t hash) const;
-  // The slot holding the first unit of id, or the free slot where it would go.
-  std::size_t SlotOf(std::string_view id, uint32_t hash) const;
-  void IndexFirst(TUnit* unit);
-  void GrowIndex();
-  // Empties a slot, moving later entries of its run back so that every probe still finds them.
-  void Unindex(std::size_t slot);
-
   std::vector<std::unique_ptr<TUnit>> units_;
   std::vector<std::unique_ptr<TUnit>> removed_;
-  // Open addressing with linear probing, at most half full: loading a large game asks for a
-  // unit by id once per txt section and slk row, and a node-based map costs a cache miss for
-  // every node it visits.
-  std::vector<TFirstUnit> firstByBaseId_;
-  std::size_t indexedUnits_ = 0;
+  // BaseId -> the first unit in list order with it. Loading a large game asks for a unit by id
+  // once per txt section and slk row, with ids that the game data chooses.
+  kestrin::TFirstIndex<TUnit*> firstByBaseId_;
 };

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "Conversions.h"
 #include "Errors.h"
 #include "Format.h"
-#include "HeapReservation.h"
+#include "ZvkReader.h"
+#include "ZvkWriter.h"
 
 namespace {
 
@@ -188,20 +188,6 @@ float TextToReal(std::string_view text) {
   return static_cast<float>(value);
 }
 
-void SetValueFromText(TUnitParams& params, std::string_view text) {
-  switch (params.VarType) {
-    case 0:
-      params.IntValue = TextToInteger(text);
-      break;
-    case 1:
-    case 2:
-      params.RealValue = TextToReal(text);
-      break;
-    default:
-      params.StringValue = text;
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Applying and building.
 
@@ -213,33 +199,17 @@ std::string_view IdText(const char (&text)[5]) {
 }
 
 // A custom unit derived from base: its values start as the base's game data values.
-std::unique_ptr<TUnit> NewCustomUnit(const TUnitEntry& entry, const TUnit& base) {
+std::unique_ptr<TUnit> NewCustomUnit(std::string_view baseId, std::string_view customId,
+                                     const TUnit& base) {
   auto unit = std::make_unique<TUnit>();
-  unit->BaseId = IdText(entry.StandardIdText);
-  unit->CustomId = IdText(entry.NewIdText);
+  unit->BaseId = baseId;
+  unit->CustomId = customId;
   unit->IsCustom = true;
   unit->Race = base.Race;
   unit->Properties.reserve(base.Properties.size());
   for (const TUnitProperty property : base.Properties)
     unit->AddProperty(property.Id, property.StandardValue);
   return unit;
-}
-
-void ApplyModifications(TUnit& unit, const TUnitEntry& entry) {
-  for (const TUnitParams* params : entry.Params)
-    unit.SetValue(IdText(params->ModIdText), ValueToText(*params));
-}
-
-void ApplyEntry(TUnitList& units, const TUnitEntry& entry) {
-  TUnit* base = units.FindUnit(IdText(entry.StandardIdText));
-  if (base == nullptr) return;  // a unit the game data lacks: dropped
-  if (!entry.IsCustom) {
-    ApplyModifications(*base, entry);
-    return;
-  }
-  std::unique_ptr<TUnit> custom = NewCustomUnit(entry, *base);
-  ApplyModifications(*custom, entry);
-  units.Add(std::move(custom));
 }
 
 // The message of a conversion error, extended by where the value is, so the user can find it:
@@ -249,32 +219,40 @@ std::string WhereMessage(const TUnit& unit, const TMeta& field, const char* what
                          field.Id, field.Caption, what);
 }
 
-std::unique_ptr<TUnitParams> BuildModification(const TUnit& unit, const TMeta& field,
-                                               int typeCode) {
-  auto params = std::make_unique<TUnitParams>();
-  params->ModId = PackId(field.Id);
-  params->VarType = typeCode;
+// The record of one modified field: its value converted by the field's type code. A text value's
+// view points into the unit and is valid until the unit next changes.
+TUnitParamsView ModificationRecord(const TUnit& unit, const TMeta& field, int typeCode) {
+  TUnitParamsView mod;
+  mod.ModId = PackId(field.Id);
+  mod.VarType = typeCode;
+  const std::string_view text = unit.GetValue(field.Id);
   try {
-    SetValueFromText(*params, unit.GetValue(field.Id));
+    switch (typeCode) {
+      case 0:
+        mod.IntValue = TextToInteger(text);
+        break;
+      case 1:
+      case 2:
+        mod.RealValue = TextToReal(text);
+        break;
+      default:
+        mod.StringValue = text;
+    }
   } catch (const kestrin::EConvertError& error) {
     throw kestrin::EConvertError(WhereMessage(unit, field, error.what()));
   }
-  params->Trailer = 0;
-  return params;
+  return mod;
 }
 
-std::unique_ptr<TUnitEntry> BuildEntry(const TUnit& unit, const TMetaData& catalogue,
-                                       const std::vector<int>& typeCodes) {
-  auto entry = std::make_unique<TUnitEntry>(unit.IsCustom);
-  if (unit.IsCustom) entry->NewId = PackId(unit.CustomId);
-  entry->StandardId = PackId(unit.BaseId);
-  for (std::size_t i = 0; i < catalogue.Items.size(); ++i) {
-    const TMeta& field = catalogue.Items[i];
-    if (unit.IsPropertyModified(field.Id))
-      entry->Params.Add(BuildModification(unit, field, typeCodes[i]).release());
-  }
-  entry->ModCount = entry->Params.Count();
-  return entry;
+std::unique_ptr<TUnitParams> ParamsOf(const TUnitParamsView& mod) {
+  auto params = std::make_unique<TUnitParams>();
+  params->ModId = mod.ModId;
+  params->VarType = mod.VarType;
+  params->IntValue = mod.IntValue;
+  params->RealValue = mod.RealValue;
+  params->StringValue = mod.StringValue;
+  params->Trailer = mod.Trailer;
+  return params;
 }
 
 // TypeCodeOf of every catalogue entry, by position: asked once per build, not once per unit.
@@ -283,6 +261,88 @@ std::vector<int> TypeCodesOf(const TMetaData& catalogue) {
   codes.reserve(catalogue.Items.size());
   for (const TMeta& field : catalogue.Items) codes.push_back(catalogue.TypeCodeOf(field.Id));
   return codes;
+}
+
+// How the entries of a unit data file apply to the unit list, record by record; a file object and
+// the streaming reader both go through it. The target of an entry is its standard unit, or a new
+// custom unit made from its base, which joins the list once its own modifications are applied.
+class TEntryApplier {
+ public:
+  explicit TEntryApplier(TUnitList& units) : units_(units) {}
+
+  // Whether the entry has a unit to apply to: an entry whose unit or base the list lacks is
+  // dropped.
+  bool Begin(bool custom, std::string_view standardId, std::string_view newId) {
+    custom_.reset();
+    target_ = units_.FindUnit(standardId);
+    if (target_ == nullptr) return false;
+    if (custom) {
+      custom_ = NewCustomUnit(standardId, newId, *target_);
+      target_ = custom_.get();
+    }
+    return true;
+  }
+  // A field the target has no property for changes nothing; a later value of a field wins.
+  void Apply(std::string_view fieldId, std::string_view text) { target_->SetValue(fieldId, text); }
+  void End() {
+    if (custom_) units_.Add(std::move(custom_));
+    target_ = nullptr;
+  }
+
+ private:
+  TUnitList& units_;
+  TUnit* target_ = nullptr;
+  std::unique_ptr<TUnit> custom_;
+};
+
+// The text a modification sets: the record's own text, or its number written into scratch.
+std::string_view ValueAsText(const TUnitParamsView& mod, std::string& scratch) {
+  if (mod.VarType == 3) return mod.StringValue;
+  scratch = ValueToText(mod);
+  return scratch;
+}
+
+class TApplyingVisitor final : public TZvkVisitor {
+ public:
+  explicit TApplyingVisitor(TUnitList& units) : applier_(units) {}
+
+  bool Entry(const TUnitEntryView& entry) override {
+    return applier_.Begin(entry.IsCustom, entry.StandardIdText(), entry.NewIdText());
+  }
+  void Modification(const TUnitParamsView& mod) override {
+    applier_.Apply(mod.ModIdText(), ValueAsText(mod, scratch_));
+  }
+  void EntryEnd() override { applier_.End(); }
+
+ private:
+  TEntryApplier applier_;
+  std::string scratch_;
+};
+
+// Calls each(unit, mods) for every modified unit of units in list order, with the records of
+// exactly its modified catalogue fields in catalogue order: the entries of a saved unit data file.
+template <class EachEntry>
+void ForEachModifiedUnit(const TUnitList& units, const TMetaData& catalogue, EachEntry&& each) {
+  const std::vector<int> typeCodes = TypeCodesOf(catalogue);
+  std::vector<TUnitParamsView> mods;
+  for (const std::unique_ptr<TUnit>& unit : units) {
+    if (!unit->IsModified()) continue;
+    mods.clear();
+    for (std::size_t i = 0; i < catalogue.Items.size(); ++i) {
+      const TMeta& field = catalogue.Items[i];
+      if (unit->IsPropertyModified(field.Id))
+        mods.push_back(ModificationRecord(*unit, field, typeCodes[i]));
+    }
+    each(*unit, std::span<const TUnitParamsView>(mods));
+  }
+}
+
+uint32_t NewIdOf(const TUnit& unit) {
+  return unit.IsCustom ? PackId(unit.CustomId) : 0;
+}
+
+std::span<const std::uint8_t> BytesOf(const TMemoryStream& data) {
+  return {data.Memory(), data.Size()};
 }
 
 }  // namespace
@@ -294,7 +354,7 @@ uint32_t PackId(std::string_view text) {
   return id;
 }
 
-std::string ValueToText(const TUnitParams& params) {
+std::string ValueToText(const TUnitParamsView& params) {
   switch (params.VarType) {
     case 0:
       return std::to_string(params.IntValue);
@@ -302,7 +362,7 @@ std::string ValueToText(const TUnitParams& params) {
     case 2:
       return RealToText(params.RealValue);
     case 3:
-      return params.StringValue;
+      return std::string(params.StringValue);
     default:
       return std::string();
   }
@@ -322,29 +382,63 @@ std::string RealToText(float value) {
   return sign + FixedText(rounded);
 }
 
-void ReadUnitDataFile(TZvkFile& file, const std::string& path) {
-  // A loaded file takes about four times its size: an object per modification, its link and list
-  // slot, the texts, and the file's own bytes while they are read.
-  constexpr std::uintmax_t kLoadedBytesPerFileByte = 5;
-  std::error_code failed;
-  const std::uintmax_t size = std::filesystem::file_size(path, failed);
-  const kestrin::THeapReservation heap(
-      failed ? 0
-             : static_cast<std::size_t>(
-                   std::min<std::uintmax_t>(size, SIZE_MAX / kLoadedBytesPerFileByte) *
-                   kLoadedBytesPerFileByte));
-  file.LoadFile(path);
+std::string ValueToText(const TUnitParams& params) {
+  return ValueToText(ViewOf(params));
 }
 
 void ApplyUnitFile(TUnitList& units, const TZvkFile& file) {
-  for (const TUnitEntry* entry : file.Entries) ApplyEntry(units, *entry);
+  TEntryApplier applier(units);
+  std::string scratch;
+  for (const TUnitEntry* entry : file.Entries) {
+    // The text forms of the ids, as loading set them: a file object built by hand without them
+    // names no unit.
+    if (applier.Begin(entry->IsCustom, IdText(entry->StandardIdText), IdText(entry->NewIdText))) {
+      for (const TUnitParams* params : entry->Params)
+        applier.Apply(IdText(params->ModIdText), ValueAsText(ViewOf(*params), scratch));
+    }
+    applier.End();
+  }
 }
 
 std::unique_ptr<TZvkFile> BuildUnitFile(const TUnitList& units, const TMetaData& catalogue) {
   auto file = std::make_unique<TZvkFile>();
-  const std::vector<int> typeCodes = TypeCodesOf(catalogue);
-  for (const std::unique_ptr<TUnit>& unit : units) {
-    if (unit->IsModified()) file->Entries.Add(BuildEntry(*unit, catalogue, typeCodes).release());
-  }
+  ForEachModifiedUnit(units, catalogue, [&](const TUnit& unit, std::span<const TUnitParamsView> mods) {
+    auto entry = std::make_unique<TUnitEntry>(unit.IsCustom);
+    entry->StandardId = PackId(unit.BaseId);
+    entry->NewId = NewIdOf(unit);
+    entry->Params.Reserve(static_cast<int>(mods.size()));
+    for (const TUnitParamsView& mod : mods) entry->Params.Add(ParamsOf(mod).release());
+    entry->ModCount = entry->Params.Count();
+    file->Entries.Add(entry.release());
+  });
   return file;
+}
+
+TMemoryStream ReadUnitData(const std::string& path) {
+  TMemoryStream data;
+  data.LoadFromFile(path);
+  TZvkVisitor check;
+  ReadZvk(BytesOf(data), path, check);
+  return data;
+}
+
+void ApplyUnitData(TUnitList& units, const TMemoryStream& data) {
+  TApplyingVisitor apply(units);
+  ReadZvk(BytesOf(data), data.FileName, apply);
+}
+
+void SaveUnitData(const TUnitList& units, const TMetaData& catalogue, const std::string& path) {
+  int32_t modified = 0;
+  int32_t custom = 0;
+  for (const std::unique_ptr<TUnit>& unit : units) {
+    if (!unit->IsModified()) continue;
+    ++modified;
+    if (unit->IsCustom) ++custom;
+  }
+  // The tables are split by position, as SaveFile splits a file object's entries.
+  TZvkWriter writer(path, modified - custom, custom);
+  ForEachModifiedUnit(units, catalogue, [&](const TUnit& unit, std::span<const TUnitParamsView> mods) {
+    writer.AddEntry(PackId(unit.BaseId), NewIdOf(unit), mods);
+  });
+  writer.Commit();
 }

@@ -1,5 +1,7 @@
 #include "UnitProperties.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -7,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "StringHash.h"
+#include "FirstIndex.h"
 
 namespace {
 
@@ -19,73 +21,23 @@ constexpr uint32_t kNoField = std::numeric_limits<uint32_t>::max();
 class TFieldIds {
  public:
   uint32_t Intern(std::string_view id) {
-    if ((texts_.size() + 1) * 2 > slots_.size()) Grow();
-    const uint64_t key = KeyOf(id);
-    TSlot& slot = slots_[SlotOf(id, key)];
-    if (slot.Number == 0) {
-      texts_.emplace_back(id);
-      slot = {key, static_cast<uint32_t>(texts_.size())};
-    }
-    return slot.Number - 1;
+    if (const uint32_t* number = numbers_.Find(id)) return *number;
+    const auto number = static_cast<uint32_t>(texts_.size());
+    numbers_.Add(texts_.emplace_back(id), number);
+    return number;
   }
 
   // The number of id, or kNoField when no unit has ever had it.
   uint32_t Find(std::string_view id) const {
-    if (slots_.empty()) return kNoField;
-    return slots_[SlotOf(id, KeyOf(id))].Number - 1;
+    const uint32_t* number = numbers_.Find(id);
+    return number ? *number : kNoField;
   }
 
   std::string_view Text(uint32_t fieldId) const { return texts_[fieldId]; }
 
  private:
-  struct TSlot {
-    uint64_t Key = 0;
-    uint32_t Number = 0;  // the id's number + 1; 0 = empty
-  };
-
-  // Loading interns an id for every value it reads, and ids are mostly four characters: a text
-  // of up to seven bytes is its own key, with its length in the top byte, so that finding it
-  // compares one number. A longer text's key is a hash, marked by a length byte of 0xff, and is
-  // compared as text as well.
-  static uint64_t KeyOf(std::string_view id) {
-    const std::size_t size = id.size();
-    uint64_t key = static_cast<uint64_t>(size) << 56;
-    if (size >= 4 && size < 8) {
-      // Two loads of four bytes that overlap in the middle: the overlapping bytes are the same
-      // in both, so or-ing them in keeps every byte in its place.
-      uint32_t low = 0;
-      uint32_t high = 0;
-      std::memcpy(&low, id.data(), 4);
-      std::memcpy(&high, id.data() + size - 4, 4);
-      return key | low | (static_cast<uint64_t>(high) << (8 * (size - 4)));
-    }
-    if (size < 4) {
-      for (std::size_t i = 0; i < size; ++i)
-        key |= static_cast<uint64_t>(static_cast<unsigned char>(id[i])) << (8 * i);
-      return key;
-    }
-    return (uint64_t{0xff} << 56) | Fnv1a32(id);
-  }
-
-  std::size_t SlotOf(std::string_view id, uint64_t key) const {
-    const bool keyIsText = (key >> 56) != 0xff;
-    std::size_t slot = HashSlot(static_cast<uint32_t>(key ^ (key >> 32)), slots_.size());
-    for (;; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
-      const TSlot& entry = slots_[slot];
-      if (entry.Number == 0) return slot;
-      if (entry.Key == key && (keyIsText || texts_[entry.Number - 1] == id)) return slot;
-    }
-  }
-
-  void Grow() {
-    std::vector<TSlot> old(slots_.empty() ? 64 : slots_.size() * 2);
-    slots_.swap(old);
-    for (const TSlot& entry : old)
-      if (entry.Number != 0) slots_[SlotOf(texts_[entry.Number - 1], entry.Key)] = entry;
-  }
-
   std::deque<std::string> texts_;  // a deque, so views of its texts stay valid as it grows
-  std::vector<TSlot> slots_;       // at most half full
+  kestrin::TFirstIndex<uint32_t, kestrin::TLetterCase::Exact, std::string_view> numbers_;
 };
 
 TFieldIds& FieldIds() {
@@ -93,19 +45,25 @@ TFieldIds& FieldIds() {
   return *ids;
 }
 
-constexpr std::size_t kMaxTextBytes = std::numeric_limits<uint32_t>::max();
-// Edited texts left behind are rewritten away once they are this many bytes and half the buffer.
-constexpr std::size_t kGarbageWorthRewriting = 4096;
+// The top bit of a text offset says that the text lies in the store, not in the unit's own buffer.
+constexpr uint32_t kInStore = uint32_t{1} << 31;
+constexpr uint32_t kNoRoom = std::numeric_limits<uint32_t>::max();
+constexpr std::size_t kMaxTextBytes = kInStore - 1;
+constexpr std::size_t kRecordBytes = 3 * sizeof(uint32_t);
+constexpr std::size_t kMaxLengthBytes = 5;
 
-}  // namespace
-
-TUnitProperty TPropertyList::operator[](std::size_t position) const {
-  const TRecord& record = records_[position];
-  return {FieldIds().Text(record.FieldId), TextAt(record.Value), TextAt(record.Standard)};
+// A text as the buffers hold it: its length, 7 bits a byte with the low bits first (most texts
+// need one byte), then its bytes. Writes it at out, which has room for text.size() + 5 bytes, and
+// gives the end.
+char* PutText(char* out, std::string_view text) {
+  std::size_t rest = text.size();
+  for (; rest > 0x7f; rest >>= 7) *out++ = static_cast<char>((rest & 0x7f) | 0x80);
+  *out++ = static_cast<char>(rest);
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
-std::string_view TPropertyList::TextAt(uint32_t offset) const {
-  const char* at = texts_.data() + offset;
+std::string_view TextStartingAt(const char* at) {
   std::size_t length = 0;
   for (int shift = 0;; shift += 7) {
     const auto byte = static_cast<unsigned char>(*at++);
@@ -113,6 +71,108 @@ std::string_view TPropertyList::TextAt(uint32_t offset) const {
     if (byte < 0x80) break;
   }
   return {at, length};
+}
+// Edited texts left behind are rewritten away once they are this many bytes and half the buffer.
+constexpr std::size_t kGarbageWorthRewriting = 4096;
+
+}  // namespace
+
+// Records first, then the texts, in one mapping that is only ever written from its start on: the
+// part a load does not reach is never touched, and costs address space only.
+class TUnitStore {
+ public:
+  TUnitStore(char* memory, std::size_t bytes, std::size_t recordBytes)
+      : memory_(memory),
+        bytes_(bytes),
+        nextRecord_(memory),
+        recordsEnd_(memory + recordBytes),
+        texts_(memory + recordBytes),
+        textCapacity_(std::min(bytes - recordBytes, kMaxTextBytes)) {}
+  ~TUnitStore() { ::munmap(memory_, bytes_); }
+  TUnitStore(const TUnitStore&) = delete;
+  TUnitStore& operator=(const TUnitStore&) = delete;
+
+  // A block of count records, or null when the store has no room left for it.
+  void* TakeRecords(std::size_t count) {
+    if (count > static_cast<std::size_t>(recordsEnd_ - nextRecord_) / kRecordBytes) return nullptr;
+    void* block = nextRecord_;
+    nextRecord_ += count * kRecordBytes;
+    return block;
+  }
+
+  // Appends text; its offset among the store's texts, or kNoRoom.
+  uint32_t AppendText(std::string_view text) {
+    if (text.size() + kMaxLengthBytes > textCapacity_ - textSize_) return kNoRoom;
+    const auto offset = static_cast<uint32_t>(textSize_);
+    textSize_ = static_cast<std::size_t>(PutText(texts_ + textSize_, text) - texts_);
+    return offset;
+  }
+
+  const char* Texts() const { return texts_; }
+
+ private:
+  char* const memory_;
+  const std::size_t bytes_;
+  char* nextRecord_;
+  char* const recordsEnd_;
+  char* const texts_;
+  const std::size_t textCapacity_;
+  std::size_t textSize_ = 0;
+};
+
+std::shared_ptr<TUnitStore> MakeUnitStore(std::size_t records, std::size_t textBytes) {
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  if (records > (std::numeric_limits<std::size_t>::max() / 2) / kRecordBytes) return nullptr;
+  const std::size_t recordBytes = records * kRecordBytes;
+  textBytes = std::min(textBytes, kMaxTextBytes);
+  const std::size_t bytes = recordBytes + textBytes;
+  if (bytes < kLargePage) return nullptr;  // a small game gains nothing
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+#if defined(MADV_HUGEPAGE)
+  ::madvise(memory, bytes, MADV_HUGEPAGE);  // only advice: without it the store works the same
+#endif
+  try {
+    return std::make_shared<TUnitStore>(static_cast<char*>(memory), bytes, recordBytes);
+  } catch (...) {
+    ::munmap(memory, bytes);
+    throw;
+  }
+}
+
+TPropertyList::TRecords::~TRecords() {
+  if (ownsBlock_) ::operator delete(block_);
+}
+
+void TPropertyList::TRecords::reserve(std::size_t count, TUnitStore* store) {
+  static_assert(sizeof(TRecord) == kRecordBytes);
+  if (count <= capacity_) return;
+  if (count > std::numeric_limits<uint32_t>::max())
+    throw std::length_error("a unit holds more than 2^32 - 1 properties");
+  auto* block = static_cast<TRecord*>(store ? store->TakeRecords(count) : nullptr);
+  const bool ownsBlock = block == nullptr;
+  if (ownsBlock) block = static_cast<TRecord*>(::operator new(count * sizeof(TRecord)));
+  if (size_ != 0) std::memcpy(block, block_, size_ * sizeof(TRecord));
+  if (ownsBlock_) ::operator delete(block_);
+  block_ = block;
+  capacity_ = static_cast<uint32_t>(count);
+  ownsBlock_ = ownsBlock;
+}
+
+void TPropertyList::TRecords::push_back(const TRecord& record, TUnitStore* store) {
+  if (size_ == capacity_) reserve(std::max<std::size_t>(4, std::size_t{capacity_} * 2), store);
+  block_[size_++] = record;
+}
+
+TUnitProperty TPropertyList::operator[](std::size_t position) const {
+  const TRecord& record = records_[position];
+  return {FieldIds().Text(record.FieldId), TextAt(record.Value), TextAt(record.Standard)};
+}
+
+std::string_view TPropertyList::TextAt(uint32_t offset) const {
+  if (offset & kInStore) return TextStartingAt(store_->Texts() + (offset & ~kInStore));
+  return TextStartingAt(texts_.data() + offset);
 }
 
 void TPropertyList::TTextBuffer::reserve(std::size_t capacity) {
@@ -142,24 +202,31 @@ uint32_t TPropertyList::AppendText(std::string_view text) {
   // away when the buffer grows.
   if (text.data() >= texts_.data() && text.data() < texts_.data() + texts_.size())
     return AppendText(std::string(text));
-  if (text.size() + 5 > kMaxTextBytes - texts_.size())
-    throw std::length_error("the texts of one unit exceed 4 GiB");
+  if (text.size() + kMaxLengthBytes > kMaxTextBytes - texts_.size())
+    throw std::length_error("the texts of one unit exceed 2 GiB");
   const auto offset = static_cast<uint32_t>(texts_.size());
-  char* out = texts_.RoomAtEnd(text.size() + 5);
-  char* const start = out;
-  std::size_t rest = text.size();
-  for (; rest > 0x7f; rest >>= 7) *out++ = static_cast<char>((rest & 0x7f) | 0x80);
-  *out++ = static_cast<char>(rest);
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
-  texts_.Commit(static_cast<std::size_t>(out - start) + text.size());
+  char* const start = texts_.RoomAtEnd(text.size() + kMaxLengthBytes);
+  texts_.Commit(static_cast<std::size_t>(PutText(start, text) - start));
   return offset;
 }
 
+uint32_t InternFieldId(std::string_view id) {
+  return FieldIds().Intern(id);
+}
+
 void TPropertyList::Add(std::string_view id, std::string_view value) {
-  const uint32_t fieldId = FieldIds().Intern(id);
-  const uint32_t offset = AppendText(value);
-  records_.push_back({fieldId, offset, offset});
-  standardEnd_ = static_cast<uint32_t>(texts_.size());
+  AddField(FieldIds().Intern(id), value);
+}
+
+void TPropertyList::AddField(uint32_t fieldId, std::string_view value) {
+  uint32_t offset = store_ ? store_->AppendText(value) : kNoRoom;
+  if (offset != kNoRoom) {
+    offset |= kInStore;
+  } else {
+    offset = AppendText(value);
+    standardEnd_ = static_cast<uint32_t>(texts_.size());
+  }
+  records_.push_back({fieldId, offset, offset}, store_.get());
 }
 
 void TPropertyList::DropEditedValue(TRecord& record) {
@@ -202,9 +269,11 @@ void TPropertyList::CompactWhenWasteful() {
   if (garbage_ < kGarbageWorthRewriting || garbage_ * 2 < texts_.size()) return;
   TPropertyList compact;
   compact.texts_.reserve(texts_.size() - garbage_);
-  std::vector<TRecord> records = records_;
-  // The standard texts first, so that the edited ones again lie after all of them.
+  std::vector<TRecord> records(records_.begin(), records_.end());
+  // The standard texts first, so that the edited ones again lie after all of them. Those in the
+  // store stay there.
   for (TRecord& record : records) {
+    if (record.Standard & kInStore) continue;
     const uint32_t standard = compact.AppendText(TextAt(record.Standard));
     if (record.Value == record.Standard) record.Value = standard;
     record.Standard = standard;
@@ -215,7 +284,7 @@ void TPropertyList::CompactWhenWasteful() {
       records[i].Value = compact.AppendText(TextAt(records_[i].Value));
   // Only now is anything changed, so a failed allocation leaves the list as it was.
   texts_.swap(compact.texts_);
-  records_.swap(records);
+  std::copy(records.begin(), records.end(), records_.begin());
   standardEnd_ = standardEnd;
   garbage_ = 0;
 }
@@ -224,17 +293,25 @@ void TPropertyList::CompactWhenWasteful() {
 
 int64_t TPropertyList::FirstPosition(std::string_view id) const {
   const uint32_t fieldId = FieldIds().Find(id);
-  if (fieldId == kNoField || records_.empty()) return -1;
+  if (fieldId == kNoField || records_.size() == 0) return -1;
   SyncIndex();
   return FindIndexed(fieldId);
 }
 
 namespace {
 
-template <class Slot, class Record>
-std::size_t SlotOfField(const std::vector<Slot>& slots, const std::vector<Record>& records,
-                        uint32_t fieldId) {
-  std::size_t slot = HashSlot(fieldId, slots.size());
+// The slot where a field's search starts in a table of slotCount slots. The field numbers a unit
+// holds are chosen by the game data (a catalogue of many fields, a unit given those of them that
+// meet in one slot), so they are spread by abseil's hash, seeded anew in every process, before the
+// high bits of the product with the table size pick the slot.
+std::size_t HomeSlot(uint32_t fieldId, std::size_t slotCount) {
+  const auto spread = static_cast<uint32_t>(absl::Hash<uint32_t>{}(fieldId) >> 32);
+  return static_cast<std::size_t>((static_cast<uint64_t>(spread) * slotCount) >> 32);
+}
+
+template <class Slot, class Records>
+std::size_t SlotOfField(const std::vector<Slot>& slots, const Records& records, uint32_t fieldId) {
+  std::size_t slot = HomeSlot(fieldId, slots.size());
   while (slots[slot] != 0 && records[slots[slot] - 1].FieldId != fieldId)
     if (++slot == slots.size()) slot = 0;
   return slot;

@@ -10,9 +10,24 @@
 #include <string_view>
 #include <vector>
 
+// The memory of the units that one load of the game data makes (UnitProperties.cpp).
+class TUnitStore;
+
+// A store with room for `records` property records and `textBytes` bytes of standard texts, for
+// the units of one load; null for a load too small to gain from one (under 2 MiB), or when the
+// system cannot give one. Its memory is mapped in one piece and asked to be backed by large
+// pages: where every fresh small page is dear (a virtual machine), the units of a large game are
+// written far faster into it than into the heap's small pages. It is released when the last unit
+// that uses it is destroyed.
+std::shared_ptr<TUnitStore> MakeUnitStore(std::size_t records, std::size_t textBytes);
+
+// The number under which every unit of the program stores the field id: each id is interned once,
+// on first use.
+uint32_t InternFieldId(std::string_view id);
+
 // One field of one unit: the field id, the current value and the value the game data gave. The
-// texts are views into the unit's own storage, valid until the unit next changes (a property
-// added, a value set, the unit reset).
+// texts are views into the unit's storage, valid until the unit next changes (a property added, a
+// value set, the unit reset).
 struct TUnitProperty {
   std::string_view Id;
   std::string_view Value;
@@ -21,9 +36,10 @@ struct TUnitProperty {
 
 // The properties of one unit in the order they were added. A property is three 32-bit numbers:
 // its field id, interned once for the whole program (every unit has the same few hundred), and
-// where its two texts lie in the unit's text buffer. The current value shares the standard
-// value's text until it is edited, and is the same text again whenever it is set back to it, so
-// "modified" is a comparison of two numbers.
+// where its two texts lie: in the unit's own text buffer, or a standard text in the store of the
+// load that made the unit. The current value shares the standard value's text until it is
+// edited, and is the same text again whenever it is set back to it, so "modified" is a comparison
+// of two numbers.
 class TPropertyList {
  public:
   class const_iterator {
@@ -59,10 +75,13 @@ class TPropertyList {
   TPropertyList& operator=(const TPropertyList&) = delete;
 
   std::size_t size() const { return records_.size(); }
-  bool empty() const { return records_.empty(); }
+  bool empty() const { return records_.size() == 0; }
   std::size_t capacity() const { return records_.capacity(); }
   // Room for count properties, so that adding them moves nothing.
-  void reserve(std::size_t count) { records_.reserve(count); }
+  void reserve(std::size_t count) { records_.reserve(count, store_.get()); }
+  // Takes the records and standard texts of the properties added from now on from store, while
+  // it has room; the list keeps the store alive.
+  void UseStore(std::shared_ptr<TUnitStore> store) { store_ = std::move(store); }
   // The property at position, which must be below size().
   TUnitProperty operator[](std::size_t position) const;
   const_iterator begin() const { return {this, 0}; }
@@ -71,6 +90,8 @@ class TPropertyList {
   // Appends a property whose value and standard value are both value, without looking for an
   // existing one.
   void Add(std::string_view id, std::string_view value);
+  // The same, for a field id already interned (InternFieldId).
+  void AddField(uint32_t fieldNumber, std::string_view value);
   // Position of the first property with id, or -1 when there is none.
   int64_t FirstPosition(std::string_view id) const;
   // Sets the current value of the property at position.
@@ -81,10 +102,36 @@ class TPropertyList {
   void ResetAll();
 
  private:
+  // A text's offset: in texts_, or with kInStore set in the store's texts.
   struct TRecord {
     uint32_t FieldId;
-    uint32_t Value;     // offset of the current text in texts_
-    uint32_t Standard;  // offset of the standard text in texts_
+    uint32_t Value;  // offset of the current text; an edited value's is always in texts_
+    uint32_t Standard;
+  };
+
+  // The records in one block: the list's own, or a piece of the store that it never frees.
+  class TRecords {
+   public:
+    TRecords() = default;
+    ~TRecords();
+    TRecords(const TRecords&) = delete;
+    TRecords& operator=(const TRecords&) = delete;
+
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    TRecord& operator[](std::size_t i) { return block_[i]; }
+    const TRecord& operator[](std::size_t i) const { return block_[i]; }
+    TRecord* begin() const { return block_; }
+    TRecord* end() const { return block_ + size_; }
+    // Moves the records to a block of count, from store while it has room.
+    void reserve(std::size_t count, TUnitStore* store);
+    void push_back(const TRecord& record, TUnitStore* store);
+
+   private:
+    TRecord* block_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+    bool ownsBlock_ = false;
   };
 
   std::string_view TextAt(uint32_t offset) const;
@@ -120,13 +167,16 @@ class TPropertyList {
     uint32_t capacity_ = 0;
   };
 
-  std::vector<TRecord> records_;
+  // Declared before what lives in it, so that it goes last.
+  std::shared_ptr<TUnitStore> store_;
+  TRecords records_;
   // Every text is its length (7 bits a byte, low bits first; most texts need one byte) and its
   // bytes. Standard texts never change; an edited value is appended and its old text left
   // behind until the garbage is worth a rewrite.
+  // Standard texts of a unit made by a load are in the store instead, written there once.
   TTextBuffer texts_;
   std::size_t garbage_ = 0;   // bytes of texts_ that no record refers to
-  uint32_t standardEnd_ = 0;  // where the last standard text ends
+  uint32_t standardEnd_ = 0;  // where the last standard text in texts_ ends
   // Records whose value differs from their standard: the tree asks every unit whether it is
   // modified each time it is rebuilt.
   std::size_t modified_ = 0;

@@ -1,8 +1,11 @@
 #include "Dialogs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -17,6 +20,21 @@ class TQtDialogs : public TDialogs {
     return box.exec() == QMessageBox::Yes;
   }
 
+  TAnswer AskYesNoCancel(const QString& caption, const QString& text) override {
+    QMessageBox box(QMessageBox::Question, caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner_);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+      case QMessageBox::Yes:
+        return TAnswer::Yes;
+      case QMessageBox::No:
+        return TAnswer::No;
+      default:
+        return TAnswer::Cancel;
+    }
+  }
+
   void ShowMessage(const QString& text) override {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, owner_);
     box.exec();
@@ -24,14 +42,19 @@ class TQtDialogs : public TDialogs {
 
   QString InputBox(const QString& caption, const QString& prompt,
                    const QString& defaultText) override {
-    bool accepted = false;
-    const QString text =
-        QInputDialog::getText(owner_, caption, prompt, QLineEdit::Normal, defaultText, &accepted);
-    return accepted ? text : defaultText;
+    QInputDialog dialog(owner_);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    // Screen readers and test robots find the field by its prompt.
+    if (auto* field = dialog.findChild<QLineEdit*>()) field->setAccessibleName(prompt);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultText;
   }
 
   bool Execute(QFileDialog& dialog, QString& fileName) override {
-    if (dialog.exec() != QDialog::Accepted) return false;
+    const int result = dialog.exec();
+    HideCompletionLists(dialog);
+    if (result != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
     fileName = chosen.front();
@@ -51,6 +74,12 @@ class TQtDialogs : public TDialogs {
 
 std::unique_ptr<TDialogs> MakeQtDialogs(QWidget* owner) {
   return std::make_unique<TQtDialogs>(owner);
+}
+
+void HideCompletionLists(QFileDialog& dialog) {
+  for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    if (QAbstractItemView* list = completer->popup()) list->hide();
+  }
 }
 
 QString ApplicationTitle() {

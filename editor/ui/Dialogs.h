@@ -8,12 +8,16 @@
 class QFileDialog;
 class QWidget;
 
+enum class TAnswer { Yes, No, Cancel };
+
 class TDialogs {
  public:
   virtual ~TDialogs() = default;
 
   // A box with the buttons Yes (the default) and No and no icon; true on Yes.
   virtual bool AskYesNo(const QString& caption, const QString& text) = 0;
+  // A question with the buttons Yes (the default), No and Cancel; closing the box is Cancel.
+  virtual TAnswer AskYesNoCancel(const QString& caption, const QString& text) = 0;
   // A plain message with an OK button under the application's title.
   virtual void ShowMessage(const QString& text) = 0;
   // A one-line input; the edited text on OK, defaultText on Cancel.
@@ -27,6 +31,11 @@ class TDialogs {
 
 // Qt's message boxes, input dialogs and file dialogs, owned by owner.
 std::unique_ptr<TDialogs> MakeQtDialogs(QWidget* owner);
+
+// Hides the name-completion lists of a file dialog that has closed. Qt leaves a list open when
+// Enter accepts a name that the list was offering; it then stays over the main window and takes
+// the next click.
+void HideCompletionLists(QFileDialog& dialog);
 
 // The title of plain messages: the application's name, which Qt takes from the program's file.
 QString ApplicationTitle();

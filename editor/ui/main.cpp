@@ -1,6 +1,8 @@
 // Kestrin: the Warcraft III unit editor.
 #include <QApplication>
+#include <cstdio>
 
+#include "CommandLine.h"
 #include "Conversions.h"
 #include "Dialogs.h"
 #include "LoadForm.h"
@@ -8,8 +10,20 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  const TCommandLine line = ParseCommandLine(QCoreApplication::arguments());
+  switch (line.Action) {
+    case TCommandLine::TAction::Print:
+      std::fputs(line.Text.toLocal8Bit().constData(), stdout);
+      return 0;
+    case TCommandLine::TAction::Fail:
+      std::fputs(line.Text.toLocal8Bit().constData(), stderr);
+      return 1;
+    case TCommandLine::TAction::Run:
+      break;
+  }
   kestrin::InitDecimalSeparatorFromLocale();
-  const int status = RunKestrin(application, *MakeQtDialogs(nullptr));
+  const int status = RunKestrin(application, *MakeQtDialogs(nullptr),
+                                line.DataDir.empty() ? DataDir() : line.DataDir, line.File);
   ReleaseLoadForm();
   return status;
 }

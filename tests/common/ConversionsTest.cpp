@@ -96,7 +96,9 @@ struct FloatCase {
 const FloatCase kPointTexts[] = {
     {"5", 5.0L},
     {"5.", 5.0L},
-    {".5", 0.5L},
+    {".5", std::nullopt},  // digits must come before the separator
+    {"-.5", std::nullopt},
+    {"+.5e1", std::nullopt},
     {"  -1.25  ", -1.25L},
     {"+2.5e3", 2500.0L},
     {"1E-2", 0.01L},
@@ -136,7 +138,7 @@ const FloatCase kPointTexts[] = {
 
 const FloatCase kCommaTexts[] = {
     {"1,5", 1.5L},
-    {",5", 0.5L},
+    {",5", std::nullopt},
     {"5,", 5.0L},
     {" -2,5E1 ", -25.0L},
     {"7", 7.0L},

@@ -124,4 +124,24 @@ TEST(TIniFile, EntriesKeepNameAndValueApart) {
   EXPECT_EQ(entries[0].Value, "some value");
 }
 
+// What a reader that only sizes a load sees: every heading, repeated ones too, with the lines that
+// hold a "=" up to the next one (comments, empty values and repeated names included), and nothing
+// before the first heading.
+TEST(TIniFile, SectionSizesCountEveryHeadingAndItsLinesWithEquals) {
+  std::vector<std::pair<std::string, std::size_t>> sizes;
+  TIniFile::ForEachSectionSize(kUnits, [&](std::string_view name, std::size_t entryLines) {
+    sizes.emplace_back(name, entryLines);
+  });
+  EXPECT_EQ(sizes, (std::vector<std::pair<std::string, std::size_t>>{
+                       {"hfoo", 18}, {"ogru", 1}, {"HFOO", 1}, {"empty", 0}}));
+  // At least as many as the entries it reads: a count to reserve by.
+  const TIniFile ini = TIniFile::FromText(kUnits);
+  EXPECT_GE(sizes[0].second, ini.ReadSectionEntries("hfoo").size());
+  // A text without an address, as a file that cannot be read gives, has no section (the
+  // sanitized build once found memchr handed the null address).
+  TIniFile::ForEachSectionSize(std::string_view(), [](std::string_view, std::size_t) {
+    ADD_FAILURE() << "a section in no text";
+  });
+}
+
 }  // namespace

@@ -50,15 +50,37 @@ TEST(ReadWholeFile, ReturnsTheBytesUnchanged) {
   EXPECT_EQ(kestrin::ReadWholeFile(dir.Write("empty.txt", "")), "");
 }
 
+// One buffer for one file after another, larger and smaller, as a load reads a game's files. An
+// empty file first, while the buffer has never held anything: its text must still have an
+// address, as the line cutter hands it to memchr (the slk fuzz target found the null one).
+TEST(ReadWholeFile, IntoOneBufferFileAfterFile) {
+  TempDir dir;
+  kestrin::TReadBuffer buffer;
+  const std::string texts[] = {"", "a\nb", std::string(300000, 'x') + "\r\n", "short", ""};
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const std::string_view read =
+        kestrin::ReadWholeFile(dir.Write("f" + std::to_string(i), texts[i]), buffer);
+    EXPECT_EQ(read, texts[i]) << i;
+    EXPECT_NE(read.data(), nullptr) << i;
+  }
+  EXPECT_TRUE(kestrin::SplitLines(kestrin::ReadWholeFile(dir.Write("empty", ""), buffer)).empty());
+}
+
 TEST(ReadWholeFile, NamesTheFileItCannotOpen) {
   TempDir dir;
+  kestrin::TReadBuffer buffer;
   for (const std::string& path :
        {dir.Path() + "/missing.txt", dir.Path(), std::string("/dev/zero")}) {
-    try {
-      kestrin::ReadWholeFile(path);
-      ADD_FAILURE() << path << " was read";
-    } catch (const kestrin::EFOpenError& error) {
-      EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+    for (const bool intoBuffer : {false, true}) {
+      try {
+        if (intoBuffer)
+          kestrin::ReadWholeFile(path, buffer);
+        else
+          kestrin::ReadWholeFile(path);
+        ADD_FAILURE() << path << " was read";
+      } catch (const kestrin::EFOpenError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+      }
     }
   }
 }

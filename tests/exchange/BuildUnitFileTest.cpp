@@ -188,6 +188,8 @@ const ErrorCase kErrors[] = {
      "Footman (hfoo), field usca (Scaling Value): '-3.5E+38' is not a valid floating point value"},
     {"usca", "NAN",
      "Footman (hfoo), field usca (Scaling Value): 'NAN' is not a valid floating point value"},
+    {"usca", ".5",
+     "Footman (hfoo), field usca (Scaling Value): '.5' is not a valid floating point value"},
 };
 
 std::string BuildError(const TUnitList& units, const TMetaData& catalogue) {

@@ -1,6 +1,8 @@
-// The memory of modifications: loaded ones share a block per entry, made ones stand alone, and
-// delete frees either kind in any order. A block freed too early shows as a use after free (under
-// the sanitizers) or as changed values; one never freed shows in the count of live allocations.
+// The memory of modifications and entries: whoever made one, the library while loading or a
+// program with any form of new, the lists own it and delete frees it, one at a time and in any
+// order, and nothing of the file's memory goes with it. Memory freed too early shows as a use after
+// free (under the sanitizers) or as changed values; memory never freed shows in the count of live
+// allocations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,8 +62,8 @@ std::vector<std::string> ModificationLines(const TZvkFile& file) {
   return lines;
 }
 
-// Types that programs may derive, with members right where an allocation's link would lie if it
-// were placed by the size of the base class.
+// Types that programs may derive: larger than the base class, some of extended alignment, so that
+// deleting one through the base must free the size and alignment of the derived type.
 struct TTaggedParams : TUnitParams {
   char Tag[1];
 };
@@ -196,7 +198,7 @@ TEST(TUnitParamsMemory, LoadedAndMadeOnesShareAList) {
     LoadBytes(file, FileOfEntries(3));
     TUnitEntry& entry = *file.Entries.Items(2);
 
-    // A second record read into the same entry: its modifications come in a block of their own.
+    // A second record read into the same entry: its modifications join the loaded ones.
     TMemoryStream stream;
     const TBytes record = TFileBytes()
                               .Id("hkni")

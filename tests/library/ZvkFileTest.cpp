@@ -69,13 +69,33 @@ TBytes EveryKindOfFile(int customEntries) {
 
 // ---- the byte layout ----
 
+const TBytes kEmpty = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// Every test of reading runs once per loader (see kLoaders): the objects LoadFile builds, and what
+// the streaming reader hands out, must be alike for every input.
+class ZvkFileRead : public ::testing::TestWithParam<TLoader> {
+ protected:
+  // Reads bytes, as the file named name, into file.
+  void Read(TZvkFile& file, const TBytes& bytes, const std::string& name = "bytes.zvk") {
+    GetParam().load(file, bytes, PlaceFor(GetParam(), bytes, name));
+  }
+  // Where an error of reading bytes as name would say they come from.
+  std::string Source(const std::string& name) const {
+    return GetParam().fromFile ? PlaceFor(GetParam(), {}, name) : name;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryLoader, ZvkFileRead, ::testing::ValuesIn(kLoaders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ZvkFileLayout, EmptyFileIsTwelveBytes) {
   TZvkFile file;
-  const TBytes expected = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(SavedBytes(file), expected);
+  EXPECT_EQ(SavedBytes(file), kEmpty);
+}
 
+TEST_P(ZvkFileRead, EmptyFileIsTwelveBytes) {
   TZvkFile loaded;
-  LoadBytes(loaded, expected);
+  Read(loaded, kEmpty);
   EXPECT_EQ(loaded.Version, 1);
   EXPECT_EQ(loaded.Entries.Count(), 0);
 }
@@ -84,9 +104,11 @@ TEST(ZvkFileLayout, ExampleEntryIsFortyBytes) {
   TZvkFile file;
   AddExampleEntry(file);
   EXPECT_EQ(SavedBytes(file), kExample);
+}
 
+TEST_P(ZvkFileRead, ExampleEntryIsFortyBytes) {
   TZvkFile loaded;
-  LoadBytes(loaded, kExample);
+  Read(loaded, kExample);
   ASSERT_EQ(loaded.Entries.Count(), 1);
   const TUnitEntry& entry = *loaded.Entries.Items(0);
   EXPECT_STREQ(entry.StandardIdText, "abcd");
@@ -142,10 +164,10 @@ TEST(ZvkFileLayout, EveryTypeCodeStoresOnlyItsValue) {
   }
 }
 
-TEST(ZvkFileLayout, EveryTypeCodeLoadsOnlyItsValue) {
+TEST_P(ZvkFileRead, EveryTypeCodeLoadsOnlyItsValue) {
   for (const auto& c : kTypeCodes) {
     TZvkFile file;
-    LoadBytes(file, OneModificationFile(c.code, c.valueBytes));
+    Read(file, OneModificationFile(c.code, c.valueBytes));
     ASSERT_EQ(file.Entries.Count(), 1) << "code " << c.code;
     ASSERT_EQ(file.Entries.Items(0)->Params.Count(), 1) << "code " << c.code;
     const TUnitParams& params = *file.Entries.Items(0)->Params.Items(0);
@@ -157,7 +179,7 @@ TEST(ZvkFileLayout, EveryTypeCodeLoadsOnlyItsValue) {
   }
 }
 
-TEST(ZvkFileLayout, IdTextIsTheBytesBeforeTheFirstZero) {
+TEST_P(ZvkFileRead, IdTextIsTheBytesBeforeTheFirstZero) {
   const struct {
     TBytes id;
     const char* text;
@@ -169,9 +191,8 @@ TEST(ZvkFileLayout, IdTextIsTheBytesBeforeTheFirstZero) {
   for (const auto& c : cases) {
     TZvkFile file;
     const TBytes id = c.id;
-    LoadBytes(
-        file,
-        TFileBytes().I32(1).I32(0).I32(1).Raw(id).Raw(id).I32(1).Raw(id).I32(9).I32(0).Bytes());
+    Read(file,
+         TFileBytes().I32(1).I32(0).I32(1).Raw(id).Raw(id).I32(1).Raw(id).I32(9).I32(0).Bytes());
     const TUnitEntry& entry = *file.Entries.Items(0);
     EXPECT_STREQ(entry.StandardIdText, c.text);
     EXPECT_STREQ(entry.NewIdText, c.text);
@@ -196,9 +217,9 @@ TEST(ZvkFileLayout, StringsOfAnyLengthReadBackWhole) {
   }
 }
 
-TEST(ZvkFileLayout, AnyVersionLoadsAndSavesAsOne) {
+TEST_P(ZvkFileRead, AnyVersionLoadsAndSavesAsOne) {
   TZvkFile file;
-  LoadBytes(file, TFileBytes().I32(7).I32(0).I32(0).Bytes());
+  Read(file, TFileBytes().I32(7).I32(0).I32(0).Bytes());
   EXPECT_EQ(file.Version, 7);
   EXPECT_EQ(SavedBytes(file), TFileBytes().I32(1).I32(0).I32(0).Bytes());
   EXPECT_EQ(file.Version, 1);
@@ -226,9 +247,20 @@ TEST(ZvkFileLayout, TablesAreSplitByPosition) {
                        .Id("")
                        .I32(0)
                        .Bytes());
+}
+
+TEST_P(ZvkFileRead, TablesAreSplitByPosition) {
+  TZvkFile file;
+  auto* custom = new TUnitEntry(true);
+  custom->StandardId = PackedId("hfoo");
+  custom->NewId = PackedId("h000");
+  file.Entries.Add(custom);
+  auto* standard = new TUnitEntry(false);
+  standard->StandardId = PackedId("hkni");
+  file.Entries.Add(standard);
 
   TZvkFile loaded;
-  LoadBytes(loaded, bytes);
+  Read(loaded, SavedBytes(file));
   ASSERT_EQ(loaded.Entries.Count(), 2);
   EXPECT_FALSE(loaded.Entries.Items(0)->IsCustom);
   EXPECT_STREQ(loaded.Entries.Items(0)->NewIdText, "h000");
@@ -252,7 +284,7 @@ TEST(ZvkFileLayout, SavingRecomputesCountsFromTheTree) {
 
 // ---- loading ----
 
-TEST(ZvkFileLoad, CountsOfZeroOrBelowMeanNoRecords) {
+TEST_P(ZvkFileRead, CountsOfZeroOrBelowMeanNoRecords) {
   const struct {
     const char* name;
     TBytes bytes;
@@ -265,7 +297,7 @@ TEST(ZvkFileLoad, CountsOfZeroOrBelowMeanNoRecords) {
   };
   for (const auto& c : cases) {
     TZvkFile file;
-    LoadBytes(file, c.bytes);
+    Read(file, c.bytes);
     ASSERT_EQ(file.Entries.Count(), c.entries) << c.name;
     if (c.entries) {
       EXPECT_EQ(file.Entries.Items(0)->ModCount, -3);
@@ -274,11 +306,11 @@ TEST(ZvkFileLoad, CountsOfZeroOrBelowMeanNoRecords) {
   }
 }
 
-TEST(ZvkFileLoad, DataAfterTheLastRecordIsIgnored) {
+TEST_P(ZvkFileRead, DataAfterTheLastRecordIsIgnored) {
   TBytes bytes = kExample;
   bytes.insert(bytes.end(), {0xFF, 0x00, 0x13});
   TZvkFile file;
-  LoadBytes(file, bytes);
+  Read(file, bytes);
   EXPECT_EQ(file.Entries.Count(), 1);
 }
 
@@ -297,19 +329,22 @@ TEST(ZvkFileLoad, LoadingTwiceAppendsInLoadOrder) {
   EXPECT_EQ(file.CustomCount, 1);
 }
 
-TEST(ZvkFileLoad, CustomTablesOfAnySizeLoadWhole) {
+// With texts of 5000 bytes, longer than any block a loader reads at a time.
+TEST_P(ZvkFileRead, CustomTablesOfAnySizeLoadWhole) {
   for (const int count : {99, 100, 1000}) {
-    const TScratchDir dir;
-    const std::string path = dir.Path("many.zvk");
     TZvkFile saved;
     AddEveryKindOfEntry(saved, count);
-    saved.SaveFile(path);
+    const TBytes bytes = SavedBytes(saved);
 
-    const auto file = LoadZvkFile(path);
-    EXPECT_EQ(file->CustomCount, count);
-    EXPECT_EQ(file->GetCustomCount(), count);
-    ASSERT_EQ(file->Entries.Count(), 2 + count);
-    EXPECT_EQ(file->Entries.Items(1 + count)->NewId, saved.Entries.Items(1 + count)->NewId);
+    TZvkFile file;
+    Read(file, bytes, "many.zvk");
+    EXPECT_EQ(file.CustomCount, count);
+    EXPECT_EQ(file.GetCustomCount(), count);
+    ASSERT_EQ(file.Entries.Count(), 2 + count);
+    EXPECT_EQ(file.Entries.Items(1 + count)->NewId, saved.Entries.Items(1 + count)->NewId);
+    TZvkFile reference;
+    LoadBytes(reference, bytes);
+    EXPECT_EQ(Describe(file), Describe(reference));
   }
 }
 
@@ -342,6 +377,14 @@ TEST(ZvkFileLoad, WhatIsNotARegularFileRaisesOpenErrorAndChangesNothing) {
     }
     EXPECT_EQ(Describe(file), before) << path;
     EXPECT_THROW(LoadZvkFile(path), kestrin::EFOpenError) << path;
+    TTreeRecorder recorder;
+    try {
+      ReadZvk(path, recorder);
+      ADD_FAILURE() << "no error from the reader for " << path;
+    } catch (const kestrin::EFOpenError& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+    }
+    EXPECT_EQ(recorder.Calls(), "") << path;
   }
 }
 
@@ -373,9 +416,18 @@ long long NamedOffset(const std::string& message, const std::string& path) {
   return std::stoll(message.substr(prefix.size(), end - prefix.size()));
 }
 
-TEST(ZvkFileDamagedData, FileCutAtEveryOffsetIsAnErrorThatChangesNothing) {
-  const TScratchDir dir;
-  const std::string path = dir.Path("cut.zvk");
+// The message LoadFromStream gives for bytes read as name, or "" when they load.
+std::string ReferenceMessage(const TBytes& bytes, const std::string& name) {
+  try {
+    TZvkFile file;
+    LoadBytes(file, bytes, name);
+  } catch (const kestrin::EFormatError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST_P(ZvkFileRead, FileCutAtEveryOffsetIsAnErrorThatChangesNothing) {
   TZvkFile valid;
   AddEveryKindOfEntry(valid, 7);
   valid.Entries.Items(0)->Params.Items(0)->StringValue = "Knight";  // every cut, not 5000 alike
@@ -385,21 +437,22 @@ TEST(ZvkFileDamagedData, FileCutAtEveryOffsetIsAnErrorThatChangesNothing) {
   const std::string before = Describe(file);
 
   for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-    std::filesystem::remove(path);  // rewriting in place would wait for the disk each time
-    WriteBytes(path, TBytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    const TBytes bytes(whole.begin(), whole.begin() + static_cast<long>(cut));
+    const std::string source = PlaceFor(GetParam(), bytes, "cut.zvk");
     try {
-      file.LoadFile(path);
+      GetParam().load(file, bytes, source);
       ADD_FAILURE() << "no error for a file cut at " << cut;
     } catch (const kestrin::EFormatError& error) {
-      const long long offset = NamedOffset(error.what(), path);
+      const long long offset = NamedOffset(error.what(), source);
       EXPECT_GE(offset, 0) << error.what();
       EXPECT_LE(offset, static_cast<long long>(cut)) << error.what();
+      EXPECT_EQ(error.what(), ReferenceMessage(bytes, source)) << "file cut at " << cut;
     }
     ASSERT_EQ(Describe(file), before) << "file cut at " << cut;
   }
 }
 
-TEST(ZvkFileDamagedData, ErrorNamesTheOffsetOfTheIncompleteItem) {
+TEST_P(ZvkFileRead, ErrorNamesTheOffsetOfTheIncompleteItem) {
   const struct {
     std::size_t cut;
     long long offset;
@@ -410,16 +463,16 @@ TEST(ZvkFileDamagedData, ErrorNamesTheOffsetOfTheIncompleteItem) {
   for (const auto& c : cases) {
     TZvkFile file;
     try {
-      LoadBytes(file, TBytes(kExample.begin(), kExample.begin() + static_cast<long>(c.cut)),
-                "/maps/x.zvk");
+      Read(file, TBytes(kExample.begin(), kExample.begin() + static_cast<long>(c.cut)),
+           "/maps/x.zvk");
       ADD_FAILURE() << "no error for a file cut at " << c.cut;
     } catch (const kestrin::EFormatError& error) {
-      EXPECT_EQ(NamedOffset(error.what(), "/maps/x.zvk"), c.offset) << error.what();
+      EXPECT_EQ(NamedOffset(error.what(), Source("/maps/x.zvk")), c.offset) << error.what();
     }
   }
 }
 
-TEST(ZvkFileDamagedData, HugeCountsFailBeforeAllocating) {
+TEST_P(ZvkFileRead, HugeCountsFailBeforeAllocating) {
   const struct {
     const char* name;
     TBytes bytes;
@@ -444,12 +497,13 @@ TEST(ZvkFileDamagedData, HugeCountsFailBeforeAllocating) {
   };
   for (const auto& c : cases) {
     TZvkFile file;
+    const std::string source = PlaceFor(GetParam(), c.bytes, "hostile.zvk");
     ResetLargestAllocation();
     try {
-      LoadBytes(file, c.bytes, "hostile.zvk");
+      GetParam().load(file, c.bytes, source);
       ADD_FAILURE() << "no error for " << c.name;
     } catch (const kestrin::EFormatError& error) {
-      EXPECT_EQ(NamedOffset(error.what(), "hostile.zvk"), c.offset) << error.what();
+      EXPECT_EQ(NamedOffset(error.what(), source), c.offset) << error.what();
     }
     EXPECT_LT(LargestAllocation(), 4096u) << c.name;
     EXPECT_EQ(file.Entries.Count(), 0) << c.name;
@@ -483,6 +537,9 @@ TEST(ZvkFileSave, TextWithAZeroByteIsRefusedAndNothingIsWritten) {
   EXPECT_THROW(file.SaveFile(path), kestrin::EFormatError);
   EXPECT_EQ(ReadBytes(path), kExample);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"units.zvk"});
+  TMemoryStream stream;
+  EXPECT_THROW(file.SaveToStream(stream), kestrin::EFormatError);
+  EXPECT_EQ(stream.Size(), 0u);
 }
 
 TEST(ZvkFileSave, SaveZvkFileWritesTheFileAndNothingForNull) {

@@ -114,3 +114,108 @@ TUnitParams& AddParams(TUnitEntry& entry, const std::string& id, std::int32_t va
   params->VarType = varType;
   return *params;
 }
+
+// ---- the streaming reader into a tree ----
+
+void TTreeRecorder::Header(std::int32_t version, std::int32_t standardCount) {
+  version_ = version;
+  standardCount_ = standardCount;
+  calls_ += "header " + std::to_string(version) + ' ' + std::to_string(standardCount) + '\n';
+}
+
+void TTreeRecorder::CustomTable(std::int32_t customCount) {
+  customCount_ = customCount;
+  calls_ += "custom table " + std::to_string(customCount) + '\n';
+}
+
+bool TTreeRecorder::Entry(const TUnitEntryView& entry) {
+  entries_.push_back({entry, {}});
+  calls_ += "entry " + std::string(entry.StandardIdText()) + ' ' + std::string(entry.NewIdText()) +
+            ' ' + std::to_string(entry.ModCount) + (entry.IsCustom ? " custom\n" : "\n");
+  return true;
+}
+
+void TTreeRecorder::Modification(const TUnitParamsView& mod) {
+  entries_.back().mods.push_back({mod, std::string(mod.StringValue)});
+  calls_ += "  mod " + std::string(mod.ModIdText()) + ' ' + std::to_string(mod.VarType) + '\n';
+}
+
+void TTreeRecorder::EntryEnd() {
+  calls_ += "end\n";
+}
+
+namespace {
+
+void CopyIdText(std::string_view text, char (&to)[5]) {
+  std::memcpy(to, text.data(), text.size());
+  to[text.size()] = 0;
+}
+
+}  // namespace
+
+void TTreeRecorder::AddTo(TZvkFile& file) const {
+  for (const TEntry& recorded : entries_) {
+    auto* entry = new TUnitEntry(recorded.view.IsCustom);
+    file.Entries.Add(entry);
+    entry->StandardId = recorded.view.StandardId;
+    CopyIdText(recorded.view.StandardIdText(), entry->StandardIdText);
+    entry->NewId = recorded.view.NewId;
+    CopyIdText(recorded.view.NewIdText(), entry->NewIdText);
+    entry->ModCount = recorded.view.ModCount;
+    for (const TMod& mod : recorded.mods) {
+      auto* params = new TUnitParams;
+      entry->Params.Add(params);
+      params->ModId = mod.view.ModId;
+      CopyIdText(mod.view.ModIdText(), params->ModIdText);
+      params->VarType = mod.view.VarType;
+      if (mod.view.VarType == 0) params->IntValue = mod.view.IntValue;
+      if (mod.view.VarType == 1 || mod.view.VarType == 2) params->RealValue = mod.view.RealValue;
+      if (mod.view.VarType == 3) params->StringValue = mod.text;
+      params->Trailer = mod.view.Trailer;
+    }
+  }
+  file.Version = version_;
+  file.StandardCount = standardCount_;
+  file.CustomCount = customCount_;
+}
+
+// ---- the loaders ----
+
+namespace {
+
+const TScratchDir& LoaderFolder() {
+  static const TScratchDir folder;
+  return folder;
+}
+
+void ReadBytesThroughReader(TZvkFile& file, const TBytes& bytes, const std::string& name) {
+  TTreeRecorder recorder;
+  ReadZvk(bytes, name, recorder);
+  recorder.AddTo(file);
+}
+
+template <std::size_t kBlockSize>
+void ReadFileThroughReader(TZvkFile& file, const TBytes&, const std::string& path) {
+  TTreeRecorder recorder;
+  ReadZvk(path, recorder, kBlockSize);
+  recorder.AddTo(file);
+}
+
+}  // namespace
+
+const TLoader kLoaders[5] = {
+    {"LoadFromStream", false, LoadBytes},
+    {"LoadFile", true,
+     [](TZvkFile& file, const TBytes&, const std::string& path) { file.LoadFile(path); }},
+    {"ReaderOnBytes", false, ReadBytesThroughReader},
+    {"ReaderInBlocksOf5", true, ReadFileThroughReader<5>},
+    {"ReaderInBlocksOf64", true, ReadFileThroughReader<64>},
+};
+
+std::string PlaceFor(const TLoader& loader, const TBytes& bytes, const std::string& name) {
+  if (!loader.fromFile) return name;
+  const std::string path = LoaderFolder().Path(std::filesystem::path(name).filename().string());
+  std::filesystem::remove(path);  // rewriting in place would wait for the disk each time
+  WriteBytes(path, bytes);
+  return path;
+}

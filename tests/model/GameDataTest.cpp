@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/CollidingIds.h"
 #include "Errors.h"
 #include "ModelTestSupport.h"
 
@@ -265,10 +266,32 @@ TEST(LoadGameData, QuietCases) {
          "0=Units.ini\n[Txt]\nCOUNT=0\n[SLK]\nCount=0\n"}},
        1,
        {{"Loading {d}Units.ini", 0, 0}, {"Loading {d}Units.ini", 0, 1}}},
+      // Each such key names the data folder, which loads nothing; a run of them is reported
+      // once.
       {"numbered keys missing or empty in Units and txt",
        {{"Data.ini", kMetaSection + "[Units]\nCount=2\n1=\n[txt]\nCount=1\n[slk]\nCount=0\n"}},
        0,
-       {{"Loading {d}", 0, 0}, {"Loading {d}", 0, 0}, {"Loading {d}", 0, 0}}},
+       {{"Loading {d}", 0, 0}, {"Loading {d}", 0, 0}}},
+      {"a Count far beyond the last numbered key",
+       {{"Data.ini", kMetaSection + "[Units]\nCount=2147483647\n0=Units.ini\n2=Units.ini\n"
+                                    "[txt]\nCount=2147483647\n[slk]\nCount=0\n"}},
+       2,
+       {{"Loading {d}Units.ini", 0, 0},
+        {"Loading {d}Units.ini", 0, 1},
+        {"Loading {d}", 0, 0},
+        {"Loading {d}Units.ini", 0, 0},
+        {"Loading {d}Units.ini", 0, 1},
+        {"Loading {d}", 0, 0},
+        {"Loading {d}", 0, 0}}},
+      {"a numbered key far beyond the others",
+       {{"Data.ini", kMetaSection + "[Units]\nCount=2147483647\n0=Units.ini\n2147483646=Units.ini\n"
+                                    "[txt]\nCount=0\n[slk]\nCount=0\n"}},
+       2,
+       {{"Loading {d}Units.ini", 0, 0},
+        {"Loading {d}Units.ini", 0, 1},
+        {"Loading {d}", 0, 0},
+        {"Loading {d}Units.ini", 0, 0},
+        {"Loading {d}Units.ini", 0, 1}}},
       // Only the plain decimal keys count, in the order of their numbers, not of their lines.
       {"numbered keys out of order, with a sign or a leading zero",
        {{"Data.ini", kMetaSection +
@@ -392,4 +415,61 @@ TEST_F(UnitFiles, SlkWithoutRowsOrHeaderCells) {
   } catch (const kestrin::EListError& error) {
     EXPECT_STREQ(error.what(), "List index out of bounds (0)");
   }
+}
+
+// A unit reserves room for what it is given, not for every field of the catalogue: 10,000 empty
+// sections under a catalogue of 100,000 fields once asked for gigabytes.
+TEST(UnitReservation, FollowsWhatTheUnitIsGiven) {
+  ScratchDir dir;
+  std::string meta = "header\n";
+  for (int i = 0; i < 100000; ++i)
+    meta += "f" + std::to_string(i) + "\tField" + std::to_string(i) + "\t\t\t\t\tint\n";
+  TMetaData catalogue;
+  NullProgressSink sink;
+  catalogue.LoadMetaData(dir.Write("Meta.txt", meta), kestrin::TStringList(), sink);
+  TUnitList units;
+  LoadUnitsFile(dir.Write("Units.ini", "[none]\n[two]\nField1=a\nField2=b\n"), catalogue, units,
+                sink);
+  LoadTxtFile(dir.Write("Extra.txt", "[two]\nField3=c\n"), catalogue, units, sink);
+  LoadSlkFile(dir.Write("Table.slk", "id\tField4\tField5\ntwo\td\te\n"), catalogue, units);
+  EXPECT_EQ(units.Items(0)->Properties.capacity(), 0u);
+  EXPECT_EQ(units.Items(1)->Properties.size(), 5u);
+  EXPECT_LE(units.Items(1)->Properties.capacity(), 8u);
+}
+
+// Unit ids and field names that share their FNV-1a hash load like any others: each unit is
+// found by its id, each field by its name, the first of each wins. (How evenly such texts spread
+// over the tables is the index's own test.)
+TEST(LoadGameData, IdsBuiltToCollideLoadLikeAnyOthers) {
+  const std::vector<std::string> ids = FnvCollidingIds(10);
+  std::string meta = "header\n";
+  std::string unitsIni;
+  std::string txt;
+  std::string slk = "id\t" + ids[1] + "\n";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    meta += "f" + std::to_string(i) + '\t' + ids[i] + "\t\t\t\t\tint\n";
+    unitsIni += "[" + ids[i] + "]\n" + ids[i] + "=" + std::to_string(i) + "\n";
+    txt += "[" + ids[i] + "]\n" + ids[(i + 1) % ids.size()] + "=t" + std::to_string(i) + "\n";
+    slk += ids[i] + "\ts" + std::to_string(i) + "\n";
+  }
+  meta += "again\t" + ids[0] + "\t\t\t\t\tint\n";  // a later entry of a field name is never found
+  unitsIni += "[" + ids[0] + "]\n";                // nor a later unit of an id
+  ScratchDir dir;
+  Loaded game;
+  LoadScratchGame(
+      dir, {{"Meta.txt", meta}, {"Units.ini", unitsIni}, {"Extra.txt", txt}, {"Table.slk", slk}},
+      game);
+  ASSERT_EQ(game.units.Count(), static_cast<int>(ids.size()) + 1);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string field = "f" + std::to_string(i);
+    const std::string next = "f" + std::to_string((i + 1) % ids.size());
+    ASSERT_EQ(game.catalogue.FieldToId(ids[i]), field);
+    const TUnit* unit = game.units.FindUnit(ids[i]);
+    ASSERT_EQ(unit, game.units.Items(static_cast<int>(i)));
+    ASSERT_EQ(unit->GetValue(field), std::to_string(i));
+    ASSERT_EQ(unit->GetValue(next), "t" + std::to_string(i));
+    // The table's one field column: after the unit INI file's and the txt file's values.
+    ASSERT_EQ(unit->GetValue("f1"), i == 1 ? "1" : i == 0 ? "t0" : "s" + std::to_string(i));
+  }
+  EXPECT_EQ(game.units.Items(static_cast<int>(ids.size()))->BaseId, ids[0]);
 }

@@ -177,7 +177,8 @@ TEST(IsValidValue, Table) {
       {"float", " 1.5e3 ", true},  {"float", "1.5x", false},     {"float", "x", false},
       {"ufloat", "-2.5", true},    {"ufloat", "abc", false},     {"attackBits", "abc", true},
       {" int", "abc", true},       {"Int", "abc", true},         {"", "abc", true},
-      {"string", "1.5.6", true},
+      {"string", "1.5.6", true},   {"float", ".5", false},       {"ufloat", "-.5", false},
+      {"float", "5.", true},
   };
   DecimalSeparatorScope point('.');
   for (const Case& c : cases)
@@ -190,6 +191,7 @@ TEST(IsValidValue, FollowsTheLocaleDecimalSeparator) {
   EXPECT_FALSE(IsValidValue("float", "1.5"));
   EXPECT_FALSE(IsValidValue("ufloat", "-0.25"));
   EXPECT_TRUE(IsValidValue("ufloat", "-0,25"));
+  EXPECT_FALSE(IsValidValue("float", ",5"));
 }
 
 TEST(SplitText, Cells) {

@@ -101,10 +101,13 @@ TEST(TUnit, IndexKeepsFirstPositionsAcrossGrowth) {
   EXPECT_EQ(unit.GetValue("late"), "found");
 }
 
+namespace {
+
 // Texts of every length class the store encodes differently, edited over and over (which makes
 // it rewrite its buffer many times), set from the unit's own texts, set back to the standard and
-// reset: every property must read exactly as a plain record of three strings would.
-TEST(TUnit, ValuesReadBackExactlyThroughEditsAndRewrites) {
+// reset: every property must read exactly as a plain record of three strings would. The unit
+// takes its standard texts from store when one is given.
+void ValuesReadBackExactlyThroughEditsAndRewrites(std::shared_ptr<TUnitStore> store) {
   struct Plain {
     std::string id, value, standard;
   };
@@ -115,6 +118,7 @@ TEST(TUnit, ValuesReadBackExactlyThroughEditsAndRewrites) {
                                  std::string(16384, 'c'),
                                  std::string("nul\0inside", 10)};
   TUnit unit;
+  unit.Properties.UseStore(std::move(store));
   std::vector<Plain> plain;
   for (int i = 0; i < 40; ++i) {
     const std::string id = "p" + std::to_string(i % 30);  // the last ten are duplicates
@@ -161,6 +165,40 @@ TEST(TUnit, ValuesReadBackExactlyThroughEditsAndRewrites) {
       for (Plain& p : plain) p.value = p.standard;
     }
     expectSame(step);
+  }
+}
+
+}  // namespace
+
+TEST(TUnit, ValuesReadBackExactlyThroughEditsAndRewrites) {
+  ValuesReadBackExactlyThroughEditsAndRewrites(nullptr);
+}
+
+// A unit made by a load keeps its records and standard texts in the load's store, and falls back
+// on its own memory when the store has no room left: records beyond those the store was made
+// for, texts beyond its 4 KiB here.
+TEST(TUnit, UnitsOfAStoreReadBackExactlyThroughEditsAndRewrites) {
+  for (const std::size_t textBytes : {std::size_t{8} << 20, std::size_t{4096}}) {
+    SCOPED_TRACE(textBytes);
+    std::shared_ptr<TUnitStore> store = MakeUnitStore(std::size_t{1} << 18, textBytes);
+    ASSERT_NE(store, nullptr);
+    ValuesReadBackExactlyThroughEditsAndRewrites(store);
+    // Many units share the store; each one's values are its own.
+    std::vector<std::unique_ptr<TUnit>> units;
+    for (int u = 0; u < 300; ++u) {
+      auto& unit = units.emplace_back(std::make_unique<TUnit>());
+      unit->Properties.UseStore(store);
+      unit->Properties.reserve(u % 7 == 0 ? 0 : 3);
+      for (int p = 0; p < 5; ++p) unit->AddProperty("p" + std::to_string(p), std::to_string(u * p));
+    }
+    for (int u = 0; u < 300; ++u) {
+      units[u]->SetValue("p1", "edited");
+      for (int p = 0; p < 5; ++p)
+        ASSERT_EQ(units[u]->GetStandardValue("p" + std::to_string(p)), std::to_string(u * p));
+      ASSERT_EQ(units[u]->GetValue("p1"), "edited");
+      units[u]->Reset();
+      ASSERT_EQ(units[u]->GetValue("p1"), std::to_string(u));
+    }
   }
 }
 

@@ -67,6 +67,7 @@ class TInstallation {
   TInstallation(const TInstallation&) = delete;
   TInstallation& operator=(const TInstallation&) = delete;
 
+  fs::path Root() const { return root_; }
   fs::path Program() const { return root_ / "Kestrin"; }
   // As the program names it: ending with a separator.
   std::string DataDir() const { return (root_ / "Data").string() + "/"; }
@@ -82,23 +83,28 @@ struct TRun {
   std::string output;     // stdout and stderr together
 };
 
-[[noreturn]] void RunInChild(const fs::path& program, int output) {
+[[noreturn]] void RunInChild(const fs::path& program, const std::vector<std::string>& arguments,
+                             int output) {
   ::dup2(output, STDOUT_FILENO);
   ::dup2(output, STDERR_FILENO);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QT_PLUGIN_PATH", KESTRIN_OBSERVER_PLUGINS, 1);
   ::setenv("QT_QPA_GENERIC_PLUGINS", "kestrinstartupobserver", 1);
+  // What the program remembers between runs goes beside it, never into the user's settings.
+  ::setenv("XDG_CONFIG_HOME", (program.parent_path() / "config").c_str(), 1);
   const std::string path = program.string();
-  char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  ::execv(path.c_str(), argv);
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  ::execv(path.c_str(), argv.data());
   ::_exit(127);
 }
 
-TRun RunProgram(const fs::path& program) {
+TRun RunProgram(const fs::path& program, const std::vector<std::string>& arguments = {}) {
   int channel[2];
   if (::pipe2(channel, O_CLOEXEC) != 0) return {};
   const pid_t child = ::fork();
-  if (child == 0) RunInChild(program, channel[1]);
+  if (child == 0) RunInChild(program, arguments, channel[1]);
   ::close(channel[1]);
 
   TRun run;
@@ -271,6 +277,109 @@ TEST_P(StartUpFault, EndsWithItsMessageOrOpensTheEditor) {
 
 INSTANTIATE_TEST_SUITE_P(DataFolder, StartUpFault, testing::ValuesIn(kStartCases),
                          [](const testing::TestParamInfo<TStartCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A unit data file of no entries: version 1, no standard and no custom units.
+const std::string kEmptyUnitFile("\x01\0\0\0\0\0\0\0\0\0\0\0", 12);
+
+// One start with a command line: the arguments (prepared beside the installation), the exit
+// status, texts the output must hold, and whether the main window opens.
+struct TCommandLineCase {
+  const char* name;
+  std::function<std::vector<std::string>(const TInstallation&)> arguments;
+  int status;
+  std::vector<std::string> output;
+  bool opensWindow;
+};
+
+const TCommandLineCase kCommandLines[] = {
+    {"Version",
+     [](auto&) { return std::vector<std::string>{"--version"}; },
+     0,
+     {"Kestrin 2.00 (Aug 26 2002), project version "},
+     false},
+    {"Help",
+     [](auto&) { return std::vector<std::string>{"--help"}; },
+     0,
+     {"[options] [file]", "--data <folder>", "A unit data file (.zvk) to open after start-up."},
+     false},
+    {"UnknownOption",
+     [](auto&) {
+       return std::vector<std::string>{"--dta", "x"};
+     },
+     1,
+     {"Unknown option 'dta'.", "Try 'Kestrin --help'."},
+     false},
+    {"TwoFiles",
+     [](auto&) {
+       return std::vector<std::string>{"a.zvk", "b.zvk"};
+     },
+     1,
+     {"Only one unit data file can be opened at a time."},
+     false},
+    {"GoodFile",
+     [](auto& in) {
+       WriteFile(in.Root() / "good.zvk", kEmptyUnitFile);
+       return std::vector<std::string>{(in.Root() / "good.zvk").string()};
+     },
+     0,
+     {"main window \"Warcraft III Unit Editor 2.00 (Aug 26 2002) - good.zvk\""},
+     true},
+    {"BrokenFile",
+     [](auto& in) {
+       WriteFile(in.Root() / "broken.zvk", kEmptyUnitFile.substr(0, 6));
+       return std::vector<std::string>{(in.Root() / "broken.zvk").string()};
+     },
+     0,
+     {"broken.zvk", "main window \"Warcraft III Unit Editor 2.00 (Aug 26 2002)\""},
+     true},
+    {"DataElsewhere",
+     [](auto& in) {
+       fs::rename(in.Root() / "Data", in.Root() / "My Data");
+       return std::vector<std::string>{"--data", (in.Root() / "My Data").string()};
+     },
+     0,
+     {"main window \"Warcraft III Unit Editor 2.00 (Aug 26 2002)\""},
+     true},
+    {"DataMissing",
+     [](auto& in) {
+       return std::vector<std::string>{"--data", (in.Root() / "No Data").string()};
+     },
+     1,
+     {"Cannot open file "},
+     false},
+};
+
+void PrintTo(const TCommandLineCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class StartUpCommandLine : public testing::TestWithParam<TCommandLineCase> {};
+
+TEST_P(StartUpCommandLine, DoesWhatTheArgumentsAsk) {
+  const TCommandLineCase& row = GetParam();
+  const TInstallation installation(std::string("CommandLine") + row.name);
+  const TRun run = RunProgram(installation.Program(), row.arguments(installation));
+  ExpectNoCrash(run);
+  EXPECT_EQ(WEXITSTATUS(run.status), row.status) << run.output;
+  for (const std::string& part : row.output) {
+    EXPECT_TRUE(Contains(run.output, part)) << "no " << part << " in:\n" << run.output;
+  }
+  EXPECT_EQ(Contains(run.output, "startup-observer: main window"), row.opensWindow) << run.output;
+  // A file that cannot be opened is said before the editor goes on with the game data.
+  if (std::string(row.name) == "BrokenFile") {
+    EXPECT_LT(run.output.find("startup-observer: message box"),
+              run.output.find("startup-observer: main window"))
+        << run.output;
+  }
+  // The window's layout is remembered as it closes, and only then.
+  EXPECT_EQ(fs::exists(installation.Root() / "config" / "Kestrin" / "Kestrin.conf"),
+            row.opensWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, StartUpCommandLine, testing::ValuesIn(kCommandLines),
+                         [](const testing::TestParamInfo<TCommandLineCase>& info) {
                            return std::string(info.param.name);
                          });
 

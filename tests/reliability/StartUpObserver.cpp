@@ -47,15 +47,20 @@ class TStartUpObserver : public QObject {
   }
 
  private:
+  // Message boxes first: one may be open over the main window, which then waits for its answer.
   void Look() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (!widget->isVisible()) continue;
-      if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* widget : windows) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box != nullptr && box->isVisible()) {
         AnswerMessageBox(*box);
         return;
       }
-      if (auto* window = qobject_cast<QMainWindow*>(widget)) {
+    }
+    for (QWidget* widget : windows) {
+      auto* window = qobject_cast<QMainWindow*>(widget);
+      if (window != nullptr && window->isVisible()) {
         Report(QString("main window \"%1\"").arg(window->windowTitle()));
         window->close();
         return;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <random>
 
 #include "Errors.h"
+#include "FileDiff.h"
 #include "RunTool.h"
 #include "TempDir.h"
 #include "UnitFiles.h"
@@ -167,6 +169,22 @@ TEST_F(ZvkTool, JsonPipedIntoBuildThroughTheShell) {
   EXPECT_EQ(ReadBytes(Path("piped.zvk")), ReadBytes(original));
 }
 
+// A unit data file written to standard output, which is a pipe: the bytes go through the pipe.
+TEST_F(ZvkTool, BuildWritesThroughAPipeToStandardOutput) {
+  TZvkFile file;
+  EveryTypeCode(file);
+  OddIds(file);
+  const std::string original = Save(file, "original.zvk");
+  const ToolRun json = Zvk({"json", original});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const ToolRun run = RunProgram("/bin/sh",
+                                 {"-c", R"("$0" build "$1" -o /dev/stdout | cat > "$2")",
+                                  ZVK_PROGRAM, Write("f.json", json.out), Path("piped.zvk")},
+                                 Path(""));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(Path("piped.zvk")), ReadBytes(original));
+}
+
 // ---- Each command's output ----------------------------------------------------------------------
 
 void Sample(TZvkFile& file) {
@@ -256,6 +274,30 @@ added custom hkni h001 unam: "Knight" (type 3, trailer -)
   EXPECT_EQ(same.out + same.err, "");
 }
 
+// zvk diff reads the files without building them; its lines must be those of the comparison of
+// the loaded file objects, duplicates and all.
+TEST_F(ZvkTool, DiffOfFilesGivesTheDifferencesOfTheLoadedFiles) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    TZvkFile a, b;
+    Seeded(a, seed);
+    Seeded(b, seed + 100);
+    Seeded(a, seed + 200);  // the same units on both sides
+    Seeded(b, seed + 200);
+    Sample(a);  // the same keys with other values, and on one side twice
+    a.Entries.Items(a.Entries.Count() - 1)->Params.Items(seed % 5)->Trailer = seed;
+    Sample(b);
+    Sample(b);
+    const std::string pathA = Save(a, "a.zvk");
+    const std::string pathB = Save(b, "b.zvk");
+    std::string expected;
+    for (const std::string& line : zvktool::Differences(*LoadZvkFile(pathA), *LoadZvkFile(pathB)))
+      expected += line + '\n';
+    const ToolRun run = Zvk({"diff", pathA, pathB});
+    EXPECT_EQ(run.status, expected.empty() ? 0 : 1) << "seed " << seed;
+    EXPECT_EQ(run.out, expected) << "seed " << seed;
+  }
+}
+
 // ---- Usage --------------------------------------------------------------------------------------
 
 struct UsageCase {
@@ -268,7 +310,8 @@ const UsageCase kUsages[] = {
     {{"--help"}, 0, "Usage: zvk [OPTIONS] SUBCOMMAND", ""},
     {{"dump", "--help"}, 0, "Usage: zvk dump [OPTIONS] FILE", ""},
     {{"build", "-h"}, 0, "-o,--output", ""},
-    {{"--version"}, 0, "zvk 3.0.0\n", ""},
+    {{"build", "--help"}, 0, "Each entry goes to the table that its \"custom\" flag names", ""},
+    {{"--version"}, 0, "zvk 4.0.0\n", ""},
     {{}, 2, "", "A subcommand is required"},
     {{"dump"}, 2, "", "FILE is required"},
     {{"build", "in.json"}, 2, "", "--output is required"},
@@ -349,6 +392,8 @@ TEST_F(ZvkTool, TruncatedFileGivesTheLibraryMessage) {
 
 // ---- JSON that build refuses --------------------------------------------------------------------
 
+// Each refusal reaches the user with the input's name in front, and nothing is written: neither
+// the output file nor, with "-o -", standard output.
 TEST_F(ZvkTool, BuildRefusesBadJsonAndWritesNothing) {
   const std::string mod = R"({"custom": false, "standardId": "hfoo", "newId": "", "mods": [)";
   const struct {
@@ -356,23 +401,169 @@ TEST_F(ZvkTool, BuildRefusesBadJsonAndWritesNothing) {
     std::string json;
     std::string err;  // after the input's name
   } cases[] = {
-      {"syntax", "{\"entries\": [\n  {]}", ": parse error at line 2, column 4: syntax error"},
+      {"syntax", "{\"entries\": [\n  {]}",
+       ": entries[0]: syntax error while parsing object key - unexpected ']'; expected string "
+       "literal (line 2, column 4)\n"},
       {"shape", R"({"entries": [)" + mod + R"({"id": "unam", "type": "3", "trailer": ""}]}]})",
-       ": entries[0].mods[0].type: expected an integer\n"},
-      {"empty", "", ": parse error at line 1, column 1: syntax error"},
+       ": entries[0].mods[0].type: expected an integer (line 1, column 99)\n"},
+      {"empty", "",
+       ": top level: syntax error while parsing value - unexpected end of input; expected '[', "
+       "'{', "
+       "or a literal (line 1, column 1)\n"},
+      {"zero bytes", std::string(3 << 20, '\0'),
+       ": top level: unexpected zero byte (line 1, column 1)\n"},
+      {"junk after a zero byte", "{\"entries\": []}\0junk"s,
+       ": top level: expected nothing but white space after the document (line 1, column 16)\n"},
   };
   for (const auto& c : cases) {
+    const std::string json = Write("bad.json", c.json);
     for (const bool fromStdin : {false, true}) {
-      const std::string json = Write("bad.json", c.json);
-      const std::string output = Write("out.zvk", "keep me");
-      const ToolRun run =
-          fromStdin ? Zvk({"build", "-", "-o", output}, json) : Zvk({"build", json, "-o", output});
-      const std::string prefix = fromStdin ? "standard input" : json;
-      EXPECT_EQ(run.status, 1) << c.name;
-      EXPECT_EQ(run.err.rfind(prefix + c.err, 0), 0u) << c.name << ": " << run.err;
-      EXPECT_EQ(ReadBytes(output), "keep me") << c.name;
+      for (const bool toStdout : {false, true}) {
+        const std::string output = Write("out.zvk", "keep me");
+        const std::string target = toStdout ? "-" : output;
+        const ToolRun run = fromStdin ? Zvk({"build", "-", "-o", target}, json)
+                                      : Zvk({"build", json, "-o", target});
+        const std::string where = c.name + std::string(fromStdin ? " from" : " to") +
+                                  (toStdout ? " standard output" : " a file");
+        EXPECT_EQ(run.status, 1) << where;
+        EXPECT_EQ(run.err, (fromStdin ? "standard input" : json) + c.err) << where;
+        EXPECT_EQ(run.out, "") << where;
+        EXPECT_EQ(ReadBytes(output), "keep me") << where;
+      }
     }
   }
+}
+
+// "-o -" writes the file's bytes to standard output and creates no file named "-".
+TEST_F(ZvkTool, BuildWritesToStandardOutput) {
+  TZvkFile file;
+  Sample(file);
+  const std::string expected = ReadBytes(Save(file, "sample.zvk"));
+  const ToolRun json = Zvk({"json", Path("sample.zvk")});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::string input = Write("sample.json", json.out);
+  const ToolRun run = RunProgram(
+      "/bin/sh", {"-c", R"(cd "$1" && exec "$0" build "$2" -o -)", ZVK_PROGRAM, Path(""), input},
+      Path(""));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, expected);
+  EXPECT_FALSE(std::filesystem::exists(Path("-")));
+}
+
+// The file says what the JSON's "custom" flags say, whatever the order of the entries.
+TEST_F(ZvkTool, BuildPutsEachEntryInTheTableItsFlagNames) {
+  const std::string json = Write("custom-first.json", R"({"entries": [
+    {"custom": true, "standardId": "hfoo", "newId": "h000", "mods": [
+      {"id": "unam", "type": 3, "value": "Captain", "trailer": ""}]},
+    {"custom": false, "standardId": "hkni", "newId": "", "mods": []}]})");
+  const ToolRun run = Zvk({"build", json, "-o", Path("out.zvk")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  TZvkFile built;
+  built.LoadFile(Path("out.zvk"));
+  EXPECT_EQ(built.StandardCount, 1);
+  EXPECT_EQ(built.CustomCount, 1);
+  ASSERT_EQ(built.Entries.Count(), 2);
+  const TUnitEntry& standard = *built.Entries.Items(0);
+  const TUnitEntry& custom = *built.Entries.Items(1);
+  EXPECT_FALSE(standard.IsCustom);
+  EXPECT_EQ(standard.StandardId, Id("hkni"));
+  EXPECT_EQ(standard.NewId, 0u);
+  EXPECT_TRUE(custom.IsCustom);
+  EXPECT_EQ(custom.StandardId, Id("hfoo"));
+  EXPECT_EQ(custom.NewId, Id("h000"));
+  ASSERT_EQ(custom.Params.Count(), 1);
+  EXPECT_EQ(custom.Params.Items(0)->StringValue, "Captain");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Runs zvk with args under a bound on its memory and time, so that a reader that takes an
+// endless input whole fails the test instead of the machine. The sanitizers reserve more address
+// space than any such bound, so there the bound is on the memory in use.
+ToolRun RunZvkBounded(const std::vector<std::string>& args, const std::string& scratch,
+                      const std::string& input = "/dev/null") {
+  const std::string bound = kSanitized
+                                ? R"(export ASAN_OPTIONS="$ASAN_OPTIONS:hard_rss_limit_mb=1024"; )"
+                                : "ulimit -v 1048576 && ";
+  std::vector<std::string> shellArgs{"-c", bound + R"(exec timeout 60 "$0" "$@")", ZVK_PROGRAM};
+  shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+  return RunProgram("/bin/sh", shellArgs, scratch, input);
+}
+
+TEST_F(ZvkTool, BuildRefusesEndlessZeroBytesAtOnce) {
+  const std::string output = Write("out.zvk", "keep me");
+  const struct {
+    std::vector<std::string> args;
+    std::string input, err;
+  } cases[] = {
+      {{"build", "/dev/zero", "-o", output},
+       "/dev/null",
+       "/dev/zero: top level: unexpected zero byte (line 1, column 1)\n"},
+      {{"build", "-", "-o", output},
+       "/dev/zero",
+       "standard input: top level: unexpected zero byte (line 1, column 1)\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunZvkBounded(c.args, Path(""), c.input);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadBytes(output), "keep me") << c.err;
+  }
+}
+
+// A file of about 5 MB whose JSON is about 20 MB: texts, integers and reals, custom units after
+// the standard ones, as the library keeps them.
+void LargeFile(TZvkFile& file) {
+  for (int e = 0; e < 18000; ++e) {
+    char newId[5];
+    std::snprintf(newId, sizeof newId, "x%03d", e % 1000);
+    auto* entry = AddEntry(file, e >= 9000, "hfoo", e >= 9000 ? newId : "", {});
+    for (int m = 0; m < 20; ++m) {
+      const std::string id = "m" + std::to_string(100 + m);
+      entry->Params.Add(m % 3 == 0   ? IntMod(id, e * m)
+                        : m % 3 == 1 ? RealMod(id, static_cast<float>(e) / 3)
+                                     : TextMod(id, "Some text " + std::to_string(e)));
+    }
+  }
+}
+
+// Running out of memory anywhere in a build, at whatever bound, ends with the tool's message and
+// status 1, never with a signal, and leaves the output as it was; with room enough the file is
+// whole.
+TEST_F(ZvkTool, BuildOutOfMemoryEndsWithItsMessage) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the bounds allow";
+  TZvkFile file;
+  LargeFile(file);
+  const std::string expected = ReadBytes(Save(file, "large.zvk"));
+  const ToolRun json = Zvk({"json", Path("large.zvk")});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::string input = Write("large.json", json.out);
+  int outOfMemory = 0, built = 0;
+  for (const int megabytes : {12, 16, 24, 32, 48, 256}) {
+    const std::string output = Write("out.zvk", "keep me");
+    const ToolRun run = RunProgram("/bin/sh",
+                                   {"-c", R"(ulimit -v "$1" && exec "$0" build "$2" -o "$3")",
+                                    ZVK_PROGRAM, std::to_string(megabytes * 1024), input, output},
+                                   Path(""));
+    if (run.status == 0) {
+      ++built;
+      EXPECT_EQ(run.err, "") << megabytes << " MB";
+      EXPECT_TRUE(ReadBytes(output) == expected) << megabytes << " MB";
+    } else {
+      ++outOfMemory;
+      EXPECT_EQ(run.status, 1) << megabytes << " MB";
+      EXPECT_EQ(run.err, "zvk: out of memory\n") << megabytes << " MB";
+      EXPECT_EQ(ReadBytes(output), "keep me") << megabytes << " MB";
+    }
+  }
+  // The bounds must reach both sides, or the test shows nothing.
+  EXPECT_GT(outOfMemory, 0);
+  EXPECT_GT(built, 0);
 }
 
 TEST_F(ZvkTool, BuildReportsFilesItCannotOpenOrCreate) {

@@ -2,7 +2,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +79,25 @@ void Run(QAction* command) {
   command->trigger();
 }
 
+const QString kTitle = "Warcraft III Unit Editor 2.00 (Aug 26 2002)";
+const QString kSaveQuestion =
+    "YesNoCancel Warcraft III Unit Editor|Save changes to the unit data before closing?";
+
+// The captions of the expanded races, in tree order.
+QStringList ExpandedRaces(const TFRM_Main& form) {
+  QStringList races;
+  for (int r = 0; r < form.tvUnits->topLevelItemCount(); ++r) {
+    if (form.tvUnits->topLevelItem(r)->isExpanded())
+      races << form.tvUnits->topLevelItem(r)->text(0);
+  }
+  return races;
+}
+
+bool InView(const TFRM_Main& form, const TUnit* unit) {
+  const QRect place = form.tvUnits->visualItemRect(form.NodeOf(unit));
+  return place.isValid() && form.tvUnits->viewport()->rect().contains(place);
+}
+
 }  // namespace
 
 class TestCommands : public QObject {
@@ -86,7 +107,9 @@ class TestCommands : public QObject {
   void initTestCase() {
     kestrin::SetDecimalSeparator('.');
     QVERIFY(folder_.isValid());
+    IsolateSettings();
   }
+  void init() { ClearSettings(); }
   void cleanupTestCase() { ReleaseLoadForm(); }
 
   void openAnsweredNoOrCancelledChangesNothing() {
@@ -422,7 +445,284 @@ class TestCommands : public QObject {
     editor->SelectedUnit = nullptr;
   }
 
-  // A map maker's session on the bundled sample data, typed into the grid's own editor.
+  // The tree's label follows the name as it is typed, for standard and custom units alike.
+  void nameEditsRelabelTheNode() {
+    struct Case {
+      const char* unit;
+      QString name;
+      QString line;
+    };
+    const Case cases[] = {
+        {"hfoo", "Knight", "  Knight (hfoo) *"},
+        {"hfoo", "", "   (hfoo) *"},
+        {"hfoo", "Footman", "  Footman (hfoo)"},  // the game's own name again: no marker
+        {"h001", "Lord Commander of the Realm", "  Lord Commander of the Realm (h001) *"},
+        {"nelf", QString::fromUtf8("Garde forestière"),
+         "  " + QString::fromUtf8("Garde forestière (nelf) *")},
+    };
+    TEditor editor = StartEditor();
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    editor.Dialogs->Inputs = {"h001", "Squire"};
+    Run(editor->CreateNewUnit1);
+    for (const Case& c : cases) {
+      SelectUnit(*editor, UnitById(*editor, c.unit));
+      Type(*editor, "unam", c.name);
+      QVERIFY2(TreeLines(*editor).contains(c.line), qPrintable(TreeLines(*editor).join('\n')));
+      Type(*editor, "uhpm", "420");  // another field leaves the label alone
+      QVERIFY(TreeLines(*editor).contains(c.line));
+    }
+  }
+
+  // Open, Create New Unit and Delete Selected Unit rebuild the tree, which keeps its expanded
+  // races and its scroll position; after Create its race is open and the new unit in view.
+  void rebuildsKeepTheTreeAsTheUserLeftIt() {
+    const QString file = folder_.filePath("rebuild.zvk");
+    {
+      TZvkFile units;
+      AddEntry(units, false, "hfoo", "", {{"uhpm", 0, 800}});
+      units.SaveFile(FileNameOf(file));
+    }
+    struct Case {
+      const char* command;
+      bool keepsScroll;
+    };
+    const Case cases[] = {{"Open", true}, {"Delete", true}, {"Create", false}};
+    for (const Case& c : cases) {
+      TEditor editor = StartEditor(SampleDataDir());
+      editor->resize(640, 360);
+      editor->show();
+      QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
+      const std::string command = c.command;
+      // A Human unit a few rows down, chosen as a click does.
+      TUnit* source = TFRM_Main::NodeUnit(editor->tvUnits->topLevelItem(0)->child(2));
+      QVERIFY(source != nullptr);
+      SelectUnit(*editor, source);
+      if (command == "Delete") {
+        editor.Dialogs->Inputs = {"hZ01", "Doomed"};
+        Run(editor->CreateNewUnit1);
+        SelectUnit(*editor, UnitById(*editor, "hZ01"));
+        editor.Dialogs->YesNo = {true};
+      } else if (command == "Open") {
+        editor.Dialogs->YesNo = {true};
+        editor.Dialogs->Files = {file};
+      } else {
+        editor.Dialogs->Inputs = {"hZ02", "Newcomer"};
+      }
+      editor.Dialogs->TakeShown();
+      QTreeWidget* tree = editor->tvUnits;
+      for (int race = 0; race < tree->topLevelItemCount(); ++race) {
+        tree->topLevelItem(race)->setExpanded(race != 0 && race != 2);
+      }
+      QCoreApplication::processEvents();
+      QScrollBar* bar = tree->verticalScrollBar();
+      QVERIFY(bar->maximum() > 0);
+      bar->setValue(bar->maximum() / 2);
+      const QStringList expanded = ExpandedRaces(*editor);
+      const int scrolled = bar->value();
+
+      Run(command == "Open"     ? editor->Open1
+          : command == "Delete" ? editor->DeleteSelectedUnit1
+                                : editor->CreateNewUnit1);
+      QCoreApplication::processEvents();
+      if (c.keepsScroll) {
+        QCOMPARE(ExpandedRaces(*editor), expanded);
+        QCOMPARE(bar->value(), scrolled);
+      } else {
+        QCOMPARE(ExpandedRaces(*editor), QStringList{"Human"} + expanded);
+        QVERIFY(InView(*editor, UnitById(*editor, "hZ02")));
+        QCOMPARE(editor->SelectedUnit, source);
+      }
+    }
+  }
+
+  // Exit and the window's close button ask before unsaved changes are lost: Yes saves through
+  // the Save dialog and closes only when the save succeeded, No closes, Cancel stays.
+  void unsavedChangesAskBeforeClosing() {
+    struct Case {
+      const char* name;
+      TAnswer answer;
+      std::optional<QString> file;  // the Save dialog's answer, when asked
+      bool closes;
+      bool saved;
+    };
+    const Case cases[] = {
+        {"Cancel", TAnswer::Cancel, std::nullopt, false, false},
+        {"No", TAnswer::No, std::nullopt, true, false},
+        {"Yes", TAnswer::Yes, folder_.filePath("closing.zvk"), true, true},
+        {"Yes, Save cancelled", TAnswer::Yes, std::nullopt, false, false},
+        {"Yes, Save fails", TAnswer::Yes, folder_.filePath("no such folder/x.zvk"), false, false},
+    };
+    for (const Case& c : cases) {
+      for (const bool byMenu : {true, false}) {
+        const QString where = QString(c.name) + (byMenu ? " by Exit" : " by the close button");
+        QFile::remove(folder_.filePath("closing.zvk"));
+        TEditor editor = StartEditor();
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
+        SelectUnit(*editor, UnitById(*editor, "hfoo"));
+        Type(*editor, "uhpm", "500");
+        editor.Dialogs->YesNoCancel = {c.answer};
+        if (c.answer == TAnswer::Yes) editor.Dialogs->Files = {c.file};
+        if (byMenu) {
+          Run(editor->Exit1);
+        } else {
+          editor->close();
+        }
+        const QStringList shown = editor.Dialogs->TakeShown();
+        QVERIFY2(!shown.isEmpty() && shown.front() == kSaveQuestion, qPrintable(where));
+        QVERIFY2(shown.size() == (c.answer == TAnswer::Yes ? (c.file && !c.saved ? 3 : 2) : 1),
+                 qPrintable(where + ": " + shown.join(" / ")));
+        QVERIFY2(editor->isVisible() != c.closes, qPrintable(where));
+        QVERIFY2(QFile::exists(folder_.filePath("closing.zvk")) == c.saved, qPrintable(where));
+        QVERIFY2(editor->Document().Modified() != c.saved, qPrintable(where));
+      }
+    }
+  }
+
+  // Nothing to lose, nothing asked: after start-up, Open and Save the window closes at once;
+  // every edit, Create and Delete counts as a change.
+  void closingAsksOnlyAfterChanges() {
+    struct Step {
+      const char* action;
+      bool asks;
+    };
+    const QString saved = folder_.filePath("asked.zvk");
+    const Step steps[] = {{"start", false}, {"edit", true},  {"save", false}, {"create", true},
+                          {"save", false},  {"open", false}, {"race", false}, {"delete", true}};
+    TEditor editor = StartEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
+    for (const Step& step : steps) {
+      const std::string action = step.action;
+      if (action == "edit") {
+        SelectUnit(*editor, UnitById(*editor, "hfoo"));
+        Type(*editor, "uhpm", "500");
+      } else if (action == "save") {
+        editor.Dialogs->Files = {saved};
+        Run(editor->Save1);
+      } else if (action == "create") {
+        SelectUnit(*editor, UnitById(*editor, "hfoo"));
+        editor.Dialogs->Inputs = {"h001", "Squire"};
+        Run(editor->CreateNewUnit1);
+      } else if (action == "open") {
+        editor.Dialogs->YesNo = {true};
+        editor.Dialogs->Files = {saved};
+        Run(editor->Open1);
+      } else if (action == "delete") {
+        SelectUnit(*editor, UnitById(*editor, "h001"));
+        editor.Dialogs->YesNo = {true};
+        Run(editor->DeleteSelectedUnit1);
+      } else if (action == "race") {
+        editor->tvUnits->setCurrentItem(editor->tvUnits->topLevelItem(1));
+      }
+      editor.Dialogs->TakeShown();
+      QCOMPARE(editor->Document().Modified(), step.asks);
+      QCOMPARE(editor->windowTitle().endsWith(" *"), step.asks);
+      editor.Dialogs->YesNoCancel = {TAnswer::Cancel};
+      editor->close();
+      QCOMPARE(editor.Dialogs->TakeShown(), step.asks ? QStringList{kSaveQuestion} : QStringList());
+      QCOMPARE(editor->isVisible(), step.asks);
+      if (!step.asks) editor->show();
+      editor.Dialogs->YesNoCancel.clear();
+    }
+  }
+
+  // The title names the file last opened or saved and shows "*" while there are unsaved changes.
+  void titleShowsTheFileAndUnsavedChanges() {
+    const QString first = folder_.filePath("first title.zvk");
+    const QString second = folder_.filePath("second.zvk");
+    TEditor editor = StartEditor();
+    QCOMPARE(editor->windowTitle(), kTitle);
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    Type(*editor, "uhpm", "500");
+    QCOMPARE(editor->windowTitle(), kTitle + " *");
+    editor.Dialogs->Files = {first};
+    Run(editor->Save1);
+    QCOMPARE(editor->windowTitle(), kTitle + " - first title.zvk");
+    Type(*editor, "uhpm", "420");  // back to the game's value: still a change since the save
+    QCOMPARE(editor->windowTitle(), kTitle + " - first title.zvk *");
+    editor.Dialogs->Files = {second};
+    Run(editor->Save1);
+    QCOMPARE(editor->windowTitle(), kTitle + " - second.zvk");
+    // An Open that fails keeps the file and the state.
+    Type(*editor, "uhpm", "1");
+    editor.Dialogs->YesNo = {true};
+    editor.Dialogs->Files = {folder_.filePath("missing.zvk")};
+    Run(editor->Open1);
+    QCOMPARE(editor->windowTitle(), kTitle + " - second.zvk *");
+    editor.Dialogs->YesNo = {true};
+    editor.Dialogs->Files = {first};
+    Run(editor->Open1);
+    QCOMPARE(editor->windowTitle(), kTitle + " - first title.zvk");
+  }
+
+  // The file dialogs start in the folder and with the name of the file last opened or saved,
+  // in this run and the next.
+  void fileDialogsStartAtTheLastFile() {
+    QVERIFY(QDir(folder_.path()).mkpath("maps"));
+    const QString maps = QDir(folder_.filePath("maps")).absolutePath();
+    const QString path = maps + "/war3map.zvk";
+    {
+      TEditor editor = StartEditor();
+      editor.Dialogs->Files = {path};
+      Run(editor->Save1);
+      editor.Dialogs->YesNo = {false, true};
+      editor.Dialogs->Files = {std::nullopt, std::nullopt};
+      Run(editor->Save1);
+      Run(editor->Open1);  // answered No: no dialog
+      Run(editor->Open1);
+      QCOMPARE(editor.Dialogs->FileDialogStarts.mid(1),
+               (QStringList{maps + "|war3map.zvk", maps + "|war3map.zvk"}));
+      QCOMPARE(editor->LastFile(), path);
+    }
+    TEditor editor = StartEditor();
+    editor.Dialogs->YesNo = {true};
+    editor.Dialogs->Files = {std::nullopt};
+    Run(editor->Open1);
+    QCOMPARE(editor.Dialogs->FileDialogStarts, QStringList{maps + "|war3map.zvk"});
+  }
+
+  // A file named on the command line opens without the question; a file that cannot be read is
+  // shown as Open shows it, and the editor goes on with the game data.
+  void fileNamedOnTheCommandLine() {
+    const QString good = folder_.filePath("started.zvk");
+    {
+      TZvkFile file;
+      AddEntry(file, false, "ogru", "", {{"uhpm", 0, 801}});
+      AddEntry(file, true, "hfoo", "h007", {{"unam", 3, 0, 0, "Guard"}});
+      file.SaveFile(FileNameOf(good));
+    }
+    const QString broken = folder_.filePath("broken.zvk");
+    WriteAll(broken, ReadAll(good).left(10));
+    struct Case {
+      QString file;
+      bool opens;
+    };
+    const Case cases[] = {{good, true}, {broken, false}, {folder_.filePath("absent.zvk"), false}};
+    const QStringList fresh = UnitValues(*StartEditor());
+    for (const Case& c : cases) {
+      TEditor editor = StartEditor(TestDataDir(), c.file);
+      const QStringList shown = editor.Dialogs->TakeShown();
+      QVERIFY(!editor->Document().Modified());
+      if (c.opens) {
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(editor->windowTitle(), kTitle + " - started.zvk");
+        QCOMPARE(UnitById(*editor, "ogru")->GetValue("uhpm"), std::string("801"));
+        QCOMPARE(UnitById(*editor, "h007")->GetValue("unam"), std::string("Guard"));
+        QCOMPARE(editor->LastFile(), good);
+      } else {
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Error ") && shown[0].contains(QFileInfo(c.file).fileName()),
+                 qPrintable(shown[0]));
+        QCOMPARE(editor->windowTitle(), kTitle);
+        QCOMPARE(UnitValues(*editor), fresh);
+      }
+    }
+  }
+
+  // A map maker's session on the bundled sample data, typed into the grid's own editor: edits
+  // and a custom unit, Exit answered Cancel and then Yes with a file name, and the next start
+  // with that file on the command line.
   void wholeJobOnTheSampleData() {
     const QString path = folder_.filePath("session.zvk");
     std::string baseId, hitPoints, name;
@@ -438,24 +738,30 @@ class TestCommands : public QObject {
       baseId = editor->SelectedUnit->BaseId;
       TypeIntoCell(*editor, FieldRow(*editor, hitPoints), "777");
       TypeIntoCell(*editor, FieldRow(*editor, name), "Veteran");
+      QCOMPARE(unitNode->text(0), ToQ("Veteran (" + baseId + ")"));
 
       editor.Dialogs->Inputs = {"hX01", "Recruit"};
       Run(editor->CreateNewUnit1);
       SelectUnit(*editor, UnitById(*editor, "hX01"));
       QCOMPARE(editor->Cells(1, FieldRow(*editor, name)), QString("Recruit"));
       TypeIntoCell(*editor, FieldRow(*editor, name), "Elite Recruit");
+      QCOMPARE(editor->windowTitle(), kTitle + " *");
+
+      editor.Dialogs->YesNoCancel = {TAnswer::Cancel};
+      Run(editor->Exit1);
+      QVERIFY(editor->isVisible());
+      editor.Dialogs->YesNoCancel = {TAnswer::Yes};
       editor.Dialogs->Files = {path};
-      Run(editor->Save1);
+      Run(editor->Exit1);
+      QVERIFY(!editor->isVisible());
       QCOMPARE(editor.Dialogs->TakeShown(),
                (QStringList{
                    "Input Enter Unit ID:|Enter Unit ID:", "Input Enter Unit Name:|Enter Unit Name:",
-                   "Message Custom Unit Created!", "File Save"}));
+                   "Message Custom Unit Created!", kSaveQuestion, kSaveQuestion, "File Save"}));
     }
-    TEditor editor = StartEditor(SampleDataDir());
-    editor.Dialogs->YesNo = {true};
-    editor.Dialogs->Files = {path};
-    Run(editor->Open1);
-    QCOMPARE(editor.Dialogs->TakeShown().size(), 2);
+    TEditor editor = StartEditor(SampleDataDir(), path);
+    QCOMPARE(editor.Dialogs->TakeShown(), QStringList());
+    QCOMPARE(editor->windowTitle(), kTitle + " - session.zvk");
     const TUnit* veteran = UnitById(*editor, baseId);
     const TUnit* recruit = UnitById(*editor, "hX01");
     QVERIFY(veteran != nullptr && recruit != nullptr);
@@ -473,9 +779,8 @@ class TestCommands : public QObject {
   static void TypeIntoCell(TFRM_Main& form, int row, const QString& text) {
     form.sgUnits->setFocus();
     QCoreApplication::processEvents();  // the grid shows its editor again once it has the focus
-    form.sgUnits->setCurrentCell(row - 1, 1);
-    auto* editor = qobject_cast<QLineEdit*>(
-        form.sgUnits->indexWidget(form.sgUnits->model()->index(row - 1, 1)));
+    form.sgUnits->setCurrentIndex(form.CellIndex(row));
+    TValueEditor* editor = CellEditor(form, row);
     QVERIFY(editor != nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, text);

@@ -78,8 +78,10 @@ TEST(ChooseCellColour, FirstRuleThatApplies) {
       {1, 1, &hp, "500", nullptr, TCellColour::Window},  // nothing selected after Open
       {1, 1, &hp, "abc", nullptr, TCellColour::Red},
       {1, 2, &name, "Footman", unit.get(), TCellColour::Window},
-      {1, 3, &gold, "0", unit.get(), TCellColour::Window},
-      {1, 3, &gold, "x", unit.get(), TCellColour::Red},
+      // A field the unit lacks is dimmed: it takes no edit, so it is neither red nor yellow.
+      {1, 3, &gold, "0", unit.get(), TCellColour::Dimmed},
+      {1, 3, &gold, "x", unit.get(), TCellColour::Dimmed},
+      {1, 3, &gold, "0", nullptr, TCellColour::Window},
       {1, 1, nullptr, "abc", unit.get(), TCellColour::Window},
   };
   for (const auto& c : cases) {
@@ -91,13 +93,62 @@ TEST(ChooseCellColour, FirstRuleThatApplies) {
 TEST(AllValuesValid, EveryCatalogueField) {
   const TMetaData catalogue = Catalogue({{"uhpm", "int"}, {"uhpr", "float"}, {"ugol", "int"}});
   auto unit = MakeUnit("hfoo", "human", {{"uhpm", "420"}, {"uhpr", "0.25"}, {"xxxx", "bad"}});
-  EXPECT_TRUE(AllValuesValid(*unit, catalogue));
-  unit->SetValue("uhpr", "fast");
-  EXPECT_FALSE(AllValuesValid(*unit, catalogue));
-  unit->SetValue("uhpr", "");
-  EXPECT_TRUE(AllValuesValid(*unit, catalogue));
-  unit->SetValue("uhpm", "1.5");
-  EXPECT_FALSE(AllValuesValid(*unit, catalogue));
+  struct Step {
+    const char* field;
+    const char* value;
+    int firstInvalid;
+  };
+  const Step steps[] = {
+      {"uhpm", "420", -1}, {"uhpr", "fast", 1}, {"uhpr", "", -1},
+      {"uhpm", "1.5", 0},  {"uhpr", ".5", 0},   {"uhpm", "1", 1},
+  };
+  for (const Step& step : steps) {
+    unit->SetValue(step.field, step.value);
+    EXPECT_EQ(FirstInvalidField(*unit, catalogue), step.firstInvalid)
+        << step.field << " = \"" << step.value << '"';
+    EXPECT_EQ(AllValuesValid(*unit, catalogue), step.firstInvalid < 0);
+  }
+}
+
+TEST(IsFieldEditable, OnlyTheUnitsOwnFields) {
+  auto unit = MakeUnit("hfoo", "human", {{"uhpm", "420"}, {"unam", ""}});
+  EXPECT_TRUE(IsFieldEditable(*unit, "uhpm"));
+  EXPECT_TRUE(IsFieldEditable(*unit, "unam"));
+  EXPECT_FALSE(IsFieldEditable(*unit, "ugol"));
+  EXPECT_FALSE(IsFieldEditable(*unit, "UHPM"));
+}
+
+TEST(CaptionColumnWidth, CaptionsGiveWayToTheValues) {
+  struct Case {
+    int natural, room, minValue, width;
+  };
+  const Case cases[] = {
+      {290, 800, 160, 290},  // room for both
+      {290, 450, 160, 290},  // exactly room for both
+      {290, 400, 160, 240},  // the values keep their minimum
+      {290, 300, 160, 150},  // never below half of the room: the values scroll sideways
+      {100, 150, 160, 75},  {4, 600, 160, 4}, {290, 0, 160, 0}, {290, -20, 160, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CaptionColumnWidth(c.natural, c.room, c.minValue), c.width)
+        << c.natural << " in " << c.room << ", values at least " << c.minValue;
+  }
+}
+
+TEST(EditorTitle, FileNameAndUnsavedChanges) {
+  const std::string caption = "Warcraft III Unit Editor 2.00 (Aug 26 2002)";
+  TDocumentState document;
+  EXPECT_EQ(EditorTitle(caption, document), caption);
+  document.MarkChanged();
+  EXPECT_EQ(EditorTitle(caption, document), caption + " *");
+  document.MarkClean("/maps/My Map/war3map.zvk");
+  EXPECT_FALSE(document.Modified());
+  EXPECT_EQ(EditorTitle(caption, document), caption + " - war3map.zvk");
+  document.MarkChanged();
+  EXPECT_TRUE(document.Modified());
+  EXPECT_EQ(EditorTitle(caption, document), caption + " - war3map.zvk *");
+  document.MarkClean("other.zvk");
+  EXPECT_EQ(EditorTitle(caption, document), caption + " - other.zvk");
 }
 
 TEST(IsValidUnitIdLength, ExactlyFourBytes) {

@@ -1,17 +1,28 @@
 // The editor's windows on a small data folder: start-up, tree, grid, editing and drawing.
+#include <QAbstractItemView>
 #include <QAction>
+#include <QClipboard>
+#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <new>
 
 #include "Conversions.h"
 #include "Errors.h"
@@ -47,13 +58,50 @@ QString Path(const QString& name) {
   return ToQ(TestDataDir()) + name;
 }
 
+// A loading window on which memory runs out at the first report about a unit file, as a game too
+// large for the machine makes it.
+class TOutOfMemoryLoad : public TFRM_Load {
+ public:
+  void SetProgress(const std::string& text, int32_t position, int32_t maximum) override {
+    if (text.ends_with("Units.ini")) throw std::bad_alloc();
+    TFRM_Load::SetProgress(text, position, maximum);
+  }
+};
+
+// The union of what a widget paints while it is watched.
+class TPaintRegions : public QObject {
+ public:
+  explicit TPaintRegions(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  ~TPaintRegions() override { widget_->removeEventFilter(this); }
+  QRegion Painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+};
+
+// Waits for the window to be shown and laid out at its size.
+void Settle(TFRM_Main& form) {
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QCoreApplication::processEvents();
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { kestrin::SetDecimalSeparator('.'); }
+  void initTestCase() {
+    kestrin::SetDecimalSeparator('.');
+    IsolateSettings();
+  }
+  void init() { ClearSettings(); }
   void cleanupTestCase() { ReleaseLoadForm(); }
 
   void loadingWindowShowsEveryReportInOrder() {
@@ -132,23 +180,308 @@ class TestMainWindow : public QObject {
     QCOMPARE(editor->font().pixelSize(), 11);
     editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
-    QCOMPARE(editor->tvUnits->width(), 177);
+    QVERIFY(editor->tvUnits->width() >= 177);
     QCOMPARE(editor->Splitter1->handleWidth(), 3);
-    QCOMPARE(editor->sgUnits->geometry().left(), 177 + 3);
+    QCOMPARE(editor->sgUnits->geometry().left(), editor->tvUnits->width() + 3);
     QCOMPARE(editor->sgUnits->geometry().right(), editor->width() - 1);
     QVERIFY(editor->SelectedUnit == nullptr);
     QVERIFY(editor.Dialogs->Shown.isEmpty());
   }
 
+  // A start that fails says why in a message box and ends with the status 1. Memory that runs
+  // out is said in words a map maker understands, naming what could not be loaded.
   void failedStartShowsTheMessageAndFails() {
-    TScriptedDialogs errors;
-    const std::string emptyDir = TestDataDir() + "no such folder/";
-    QCOMPARE(RunKestrin(*qApp, errors, emptyDir), 1);
-    QCOMPARE(errors.Shown, QStringList{"Error Cannot open file " + ToQ(emptyDir)});
-    QVERIFY(FRM_Main == nullptr);
-    // The loading window stays where it was; the program is ending anyway.
-    QVERIFY(FRM_Load->isVisible());
-    FRM_Load->hide();
+    struct Case {
+      std::string dataDir;
+      bool outOfMemory;
+      QString message;
+    };
+    const std::string missing = TestDataDir() + "no such folder/";
+    const Case cases[] = {
+        {missing, false, "Cannot open file " + ToQ(missing)},
+        {TestDataDir(), true,
+         "There is not enough memory to load the game data from " + ToQ(TestDataDir()) +
+             ". Close other programs and start Kestrin again."},
+    };
+    for (const Case& c : cases) {
+      ReleaseLoadForm();
+      if (c.outOfMemory) FRM_Load = new TOutOfMemoryLoad();
+      TScriptedDialogs errors;
+      QCOMPARE(RunKestrin(*qApp, errors, c.dataDir), 1);
+      QCOMPARE(errors.Shown, QStringList{"Error " + c.message});
+      QVERIFY(FRM_Main == nullptr);
+      // The loading window stays where it was; the program is ending anyway.
+      QVERIFY(FRM_Load->isVisible());
+      ReleaseLoadForm();
+    }
+  }
+
+  void commandThatRunsOutOfMemorySaysSo() {
+    TEditor editor = StartEditor();
+    QVERIFY(!editor->Guard([] { throw std::bad_alloc(); }));
+    QCOMPARE(editor.Dialogs->TakeShown(),
+             QStringList{"Error " + QString(TFRM_Main::kNoMemoryForCommand)});
+  }
+
+  // Screen readers and test robots find every control by its accessible name.
+  void everyControlHasAnAccessibleName() {
+    TEditor editor = StartEditor();
+    editor->show();
+    Settle(*editor);
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    editor->sgUnits->setFocus();
+    editor->sgUnits->setCurrentIndex(editor->CellIndex(FieldRow(*editor, "uhpm")));
+    QWidget* cellEditor = CellEditor(*editor, FieldRow(*editor, "uhpm"));
+    QVERIFY(cellEditor != nullptr);
+    const QList<QWidget*> controls{editor.Form.get(),   editor->MainMenu1, editor->File1,
+                                   editor->CustomUnit1, editor->Help1,     editor->tvUnits,
+                                   editor->Splitter1,   editor->sgUnits,   cellEditor,
+                                   editor->Open,        editor->Save};
+    QStringList names;
+    for (QWidget* control : controls) {
+      QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
+      names << control->accessibleName();
+    }
+    names.removeDuplicates();
+    QCOMPARE(names.size(), controls.size());
+    QCOMPARE(cellEditor->accessibleName(), QString("Value of Stats - Hit Points"));
+    for (QAction* action : {editor->New1, editor->Open1, editor->Save1, editor->Exit1,
+                            editor->CreateNewUnit1, editor->DeleteSelectedUnit1, editor->About1}) {
+      QCOMPARE(editor->findChild<QAction*>(action->objectName()), action);
+    }
+    QCOMPARE(editor->Open1->objectName(), QString("Open1"));
+  }
+
+  // The value column stays usable at every width: at least its minimum, scrolling sideways to
+  // its last pixel when the window is narrow, while the captions stay in place.
+  void valuesStayReachableAtEveryWidth() {
+    TEditor editor = StartEditor(SampleDataDir());
+    editor->show();
+    Settle(*editor);
+    editor->tvUnits->expandAll();
+    editor->tvUnits->setCurrentItem(editor->tvUnits->topLevelItem(0)->child(1));
+    QVERIFY(editor->SelectedUnit != nullptr);
+    const QScrollBar* bar = editor->sgUnits->horizontalScrollBar();
+    QHeaderView* captions = editor->sgUnits->verticalHeader();
+    for (const int width : {1024, 640, 460, 470, 360, 640}) {
+      editor->resize(width, 480);
+      QTRY_COMPARE(editor->width(), width);
+      QCoreApplication::processEvents();
+      const int viewport = editor->sgUnits->viewport()->width();
+      const QString where = QString("at %1 pixels").arg(width);
+      QVERIFY2(editor->ColWidths(1) >= 150, qPrintable(where));
+      QVERIFY2(viewport > 0 && editor->ColWidths(0) > 0, qPrintable(where));
+      QVERIFY2(
+          editor->ColWidths(0) <= editor->sgUnits->width() / 2 || editor->ColWidths(1) <= viewport,
+          qPrintable(where));
+      QCOMPARE(bar->maximum(), std::max(0, editor->ColWidths(1) - viewport));
+      QVERIFY2(bar->isVisible() == (bar->maximum() > 0), qPrintable(where));
+      // The grid stays inside the window, with its vertical scroll bar in sight.
+      QVERIFY2(editor->sgUnits->geometry().right() < editor->Splitter1->width(), qPrintable(where));
+      QVERIFY2(editor->sgUnits->verticalScrollBar()->isVisible(), qPrintable(where));
+      editor->sgUnits->horizontalScrollBar()->setValue(bar->maximum());
+      QCOMPARE(editor->sgUnits->columnViewportPosition(0) + editor->ColWidths(1), viewport);
+      QVERIFY2(captions->isVisible() && captions->x() <= editor->sgUnits->frameWidth(),
+               qPrintable(where));
+      editor->sgUnits->horizontalScrollBar()->setValue(0);
+    }
+  }
+
+  // A value longer than its cell is shown whole in its tooltip and in its editor, which wraps it
+  // and grows (upwards at the bottom of a short grid) until every line is in view.
+  void longValuesAreShownWhole() {
+    struct Case {
+      const char* field;
+      QString text;
+      int windowHeight;
+    };
+    const QString sentences = QString(
+                                  "A hardy soldier who trains in the barracks and guards the "
+                                  "roads. ")
+                                  .repeated(5);
+    const QString path = QString("Units\\Human\\Footman\\").repeated(8) + "Footman.mdl";
+    const Case cases[] = {
+        {"unam", sentences, 480},
+        {"unam", path, 480},
+        {"ugol", sentences, 190},  // the last row of a short grid
+    };
+    TEditor editor = StartEditor();
+    editor->show();
+    Settle(*editor);
+    TUnit* footman = UnitById(*editor, "hfoo");
+    SelectUnit(*editor, footman);
+    QCOMPARE(editor->CellToolTip(1, FieldRow(*editor, "uhpm")), QString());
+    for (const Case& c : cases) {
+      editor->sgUnits->setCurrentIndex(QModelIndex());
+      editor->resize(640, c.windowHeight);
+      QTRY_COMPARE(editor->height(), c.windowHeight);
+      const int row = FieldRow(*editor, c.field);
+      Type(*editor, c.field, c.text);
+      QCOMPARE(editor->CellToolTip(1, row), c.text);
+
+      editor->sgUnits->setFocus();
+      editor->sgUnits->setCurrentIndex(editor->CellIndex(row));
+      TValueEditor* cellEditor = CellEditor(*editor, row);
+      QVERIFY(cellEditor != nullptr);
+      QCoreApplication::processEvents();
+      QCOMPARE(cellEditor->Text(), c.text);
+      QVERIFY(cellEditor->height() > 3 * editor->sgUnits->rowHeight(row - 1));
+      QCOMPARE(cellEditor->verticalScrollBar()->maximum(), 0);
+      QVERIFY(editor->sgUnits->viewport()->rect().contains(cellEditor->geometry()));
+      editor->sgUnits->setCurrentIndex(editor->CellIndex(1));
+    }
+  }
+
+  // Values are one line: Enter ends the edit, and pasted line breaks become blanks.
+  void valueEditorKeepsOneLine() {
+    TEditor editor = StartEditor();
+    editor->show();
+    Settle(*editor);
+    TUnit* footman = UnitById(*editor, "hfoo");
+    SelectUnit(*editor, footman);
+    const int row = FieldRow(*editor, "unam");
+    editor->sgUnits->setFocus();
+    editor->sgUnits->setCurrentIndex(editor->CellIndex(row));
+    TValueEditor* cellEditor = CellEditor(*editor, row);
+    QVERIFY(cellEditor != nullptr);
+    cellEditor->selectAll();
+    QTest::keyClicks(cellEditor, "Knight");
+    QApplication::clipboard()->setText(" of\r\nthe\nRealm");
+    cellEditor->paste();
+    QCOMPARE(footman->GetValue("unam"), std::string("Knight of the Realm"));
+    QTest::keyClick(cellEditor, Qt::Key_Return);
+    QCOMPARE(footman->GetValue("unam"), std::string("Knight of the Realm"));
+    QTRY_VERIFY(CellEditor(*editor, row) != cellEditor);
+  }
+
+  // A field that the unit lacks is dimmed, takes no edit, and its tooltip says why.
+  void missingFieldRowIsDimmedAndTakesNoEdit() {
+    TEditor editor = StartEditor();
+    editor->show();
+    Settle(*editor);
+    TUnit* skeleton = UnitById(*editor, "uske");
+    SelectUnit(*editor, skeleton);
+    const int gold = FieldRow(*editor, "ugol");
+    const int hitPoints = FieldRow(*editor, "uhpm");
+    QCOMPARE(editor->CellColour(1, gold), TCellColour::Dimmed);
+    QCOMPARE(editor->CellToolTip(1, gold), QString(kNoSuchFieldTip));
+    QCOMPARE(editor->CellColour(1, hitPoints), TCellColour::Window);
+    QVERIFY(!(editor->CellIndex(gold).flags() & Qt::ItemIsEditable));
+    QVERIFY(editor->CellIndex(hitPoints).flags() & Qt::ItemIsEditable);
+
+    editor->sgUnits->setFocus();
+    editor->sgUnits->setCurrentIndex(editor->CellIndex(gold));
+    QCoreApplication::processEvents();
+    QVERIFY(CellEditor(*editor, gold) == nullptr);
+    // Keys typed there go nowhere: not to the hit points, whose value starts with them.
+    QTest::keyClicks(editor->sgUnits, "18");
+    QCOMPARE(editor->sgUnits->currentIndex(), editor->CellIndex(gold));
+    QCOMPARE(editor->Cells(1, gold), QString("0"));
+    QCOMPARE(editor->Cells(1, hitPoints), QString("180"));
+    QVERIFY(!skeleton->IsModified());
+    QVERIFY(!editor->Document().Modified());
+
+    // A unit that has the field takes it as before.
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    QCOMPARE(editor->CellColour(1, gold), TCellColour::Window);
+    editor->sgUnits->setCurrentIndex(editor->CellIndex(gold));
+    QVERIFY(CellEditor(*editor, gold) != nullptr);
+  }
+
+  // Choosing another unit repaints every row, also where the text stays and only its state
+  // changes: the footman's modified 180 hit points (yellow) become the skeleton's standard 180,
+  // the gold cost that the skeleton lacks dims its caption.
+  void switchingUnitsRepaintsRowsWhoseTextStays() {
+    TEditor editor = StartEditor();
+    editor->show();
+    Settle(*editor);
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    Type(*editor, "uhpm", "180");
+    QCoreApplication::processEvents();
+    TPaintRegions values(editor->sgUnits->viewport());
+    TPaintRegions captions(editor->sgUnits->verticalHeader()->viewport());
+    SelectUnit(*editor, UnitById(*editor, "uske"));
+    QCoreApplication::processEvents();
+    const int hitPoints = FieldRow(*editor, "uhpm") - 1;
+    const int gold = FieldRow(*editor, "ugol") - 1;
+    QCOMPARE(editor->CellColour(1, hitPoints + 1), TCellColour::Window);
+    const QRect value = editor->sgUnits->visualRect(editor->CellIndex(hitPoints + 1));
+    QVERIFY(QRegion(value).subtracted(values.Painted).isEmpty());
+    QHeaderView* header = editor->sgUnits->verticalHeader();
+    const QRect caption(0, header->sectionViewportPosition(gold), header->width(),
+                        header->sectionSize(gold));
+    QVERIFY(QRegion(caption).subtracted(captions.Painted).isEmpty());
+  }
+
+  // At its first start the tree is wide enough for its longest label.
+  void treeStartsWideEnoughForItsLabels() {
+    TEditor editor = StartEditor(SampleDataDir());
+    editor->show();
+    Settle(*editor);
+    editor->tvUnits->expandAll();
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(editor->tvUnits->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(editor->sgUnits->width() > editor->width() / 3);
+  }
+
+  // The window's size and place and the splitter's position come back at the next start.
+  void windowLayoutIsRememberedBetweenRuns() {
+    {
+      TEditor editor = StartEditor();
+      editor->show();
+      Settle(*editor);
+      editor->resize(900, 600);
+      QTRY_COMPARE(editor->size(), QSize(900, 600));
+      editor->Splitter1->setSizes({300, 597});
+      editor->Exit1->trigger();
+      QVERIFY(!editor->isVisible());
+    }
+    TEditor editor = StartEditor();
+    editor->show();
+    Settle(*editor);
+    QCOMPARE(editor->size(), QSize(900, 600));
+    QCOMPARE(editor->tvUnits->width(), 300);
+  }
+
+  // Enter on a path typed in a file dialog while the list of matching names is open must not
+  // leave the list over the main window, where it would take the next click.
+  void fileDialogLeavesNoCompletionListOpen() {
+    QTemporaryDir folder;
+    for (const char* name : {"map1.zvk", "map2.zvk"}) {
+      QFile file(folder.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QMainWindow window;
+    window.show();
+    QFileDialog dialog(&window);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({"Warcraft 3 Unit Data (*.zvk)"});
+    dialog.setDirectory(folder.path());
+    bool listShown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+      if (name == nullptr || name->completer() == nullptr) return dialog.reject();
+      QAbstractItemView* list = name->completer()->popup();
+      if (!QTest::qWaitForWindowActive(&dialog)) return dialog.reject();
+      name->setFocus();
+      QTest::keyClicks(name, folder.filePath("map"));
+      const bool offered = QTest::qWaitFor([list] { return list->isVisible(); });
+      QTest::keyClicks(name, "2.zvk");
+      listShown = offered && QTest::qWaitFor([list] { return list->isVisible(); });
+      // The window system sends Enter to the list while it is open.
+      QTest::keyClick(listShown ? static_cast<QWidget*>(list) : name, Qt::Key_Return);
+      if (dialog.isVisible()) dialog.reject();
+    });
+    QString chosen;
+    QVERIFY(MakeQtDialogs(&window)->Execute(dialog, chosen));
+    QCOMPARE(chosen, folder.filePath("map2.zvk"));
+    QVERIFY(listShown);
+    QCoreApplication::processEvents();
+    QList<QWidget*> visible;
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+      if (shown->isVisible()) visible << shown;
+    }
+    QCOMPARE(visible, QList<QWidget*>{&window});
   }
 
   void menusAndTheirCaptions() {
@@ -157,14 +490,14 @@ class TestMainWindow : public QObject {
     for (QAction* menu : editor->MainMenu1->actions()) {
       captions << menu->text();
       for (QAction* item : menu->menu()->actions()) {
-        captions << "  " + (item->isSeparator() ? QString("-") : item->text());
-        QVERIFY(item->shortcut().isEmpty());
+        captions << "  " + (item->isSeparator() ? QString("-") : item->text()) +
+                        (item->shortcut().isEmpty() ? "" : "\t" + item->shortcut().toString());
         QVERIFY(item->isEnabled());
       }
     }
-    QCOMPARE(captions,
-             (QStringList{"&File", "  &New", "  &Open", "  &Save", "  -", "  &Exit", "Custom Unit",
-                          "  &Create New Unit", "  &Delete Selected Unit", "&Help", "  &About"}));
+    QCOMPARE(captions, (QStringList{"&File", "  &New", "  &Open\tCtrl+O", "  &Save\tCtrl+S", "  -",
+                                    "  &Exit\tCtrl+Q", "Custom Unit", "  &Create New Unit",
+                                    "  &Delete Selected Unit", "&Help", "  &About"}));
 
     const QStringList treeBefore = TreeLines(*editor);
     editor->New1->trigger();
@@ -174,10 +507,27 @@ class TestMainWindow : public QObject {
 
     editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
-    Type(*editor, "uhpm", "1");  // nothing asks about unsaved work
-    editor->Exit1->trigger();
+    editor->Exit1->trigger();  // nothing to save: nothing asks
     QVERIFY(!editor->isVisible());
     QCOMPARE(editor.Dialogs->Shown, QStringList());
+  }
+
+  // Ctrl+O, Ctrl+S and Ctrl+Q reach Open, Save and Exit from anywhere in the window.
+  void everydayKeys() {
+    TEditor editor = StartEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.Form.get()));
+    SelectUnit(*editor, UnitById(*editor, "hfoo"));
+    editor->tvUnits->setFocus();
+    editor.Dialogs->YesNo = {false};
+    QTest::keyClick(editor->tvUnits, Qt::Key_O, Qt::ControlModifier);
+    editor.Dialogs->Files = {std::nullopt};
+    QTest::keyClick(editor->tvUnits, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(editor.Dialogs->TakeShown(),
+             (QStringList{"YesNo Hey|Opening Unit Data Will Replace Current Data, Continue?",
+                          "File Save"}));
+    QTest::keyClick(editor->tvUnits, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!editor->isVisible());
   }
 
   void fileDialogSettings() {
@@ -235,7 +585,6 @@ class TestMainWindow : public QObject {
   void gridBeforeTheFirstSelection() {
     TEditor editor = StartEditor();
     QCOMPARE(editor->GridRowCount(), 2);
-    QCOMPARE(editor->sgUnits->columnCount(), 2);
     QCOMPARE(GridLines(*editor), (QStringList{"||", "||"}));
     editor->StoreEditText(1, 1, "42");
     QVERIFY(editor->SelectedUnit == nullptr);
@@ -264,7 +613,7 @@ class TestMainWindow : public QObject {
       widest = std::max(widest, metrics.horizontalAdvance(ToQ(field.Caption)));
     }
     QCOMPARE(editor->ColWidths(0), widest + 4);
-    QCOMPARE(editor->ColWidths(1), editor->sgUnits->width() - editor->ColWidths(0));
+    QCOMPARE(editor->ColWidths(1), editor->sgUnits->viewport()->width());
   }
 
   void gridOfAnEmptyCatalogue() {
@@ -287,11 +636,10 @@ class TestMainWindow : public QObject {
     SelectUnit(*editor, footman);
     const int row = FieldRow(*editor, "uhpm");
     editor->sgUnits->setFocus();
-    editor->sgUnits->setCurrentCell(row - 1, 1);
-    auto* cellEditor = qobject_cast<QLineEdit*>(
-        editor->sgUnits->indexWidget(editor->sgUnits->model()->index(row - 1, 1)));
+    editor->sgUnits->setCurrentIndex(editor->CellIndex(row));
+    TValueEditor* cellEditor = CellEditor(*editor, row);
     QVERIFY(cellEditor != nullptr);  // the editor is shown on the current cell at once
-    QCOMPARE(cellEditor->text(), QString("420"));
+    QCOMPARE(cellEditor->Text(), QString("420"));
 
     cellEditor->selectAll();
     QTest::keyClicks(cellEditor, "5");
@@ -332,15 +680,15 @@ class TestMainWindow : public QObject {
         {"uhpr", "0.25", TCellColour::Window}, {"uhpr", "0.250", TCellColour::Yellow},
         {"uhpr", "1,5", TCellColour::Red},     {"usca", "-2", TCellColour::Yellow},
         {"utar", "any", TCellColour::Yellow},  {"unam", "", TCellColour::Yellow},
+        {"uhpr", ".5", TCellColour::Red},      {"uhpr", "5.", TCellColour::Yellow},
     };
     TEditor editor = StartEditor();
     TUnit* footman = UnitById(*editor, "hfoo");
     TUnit* skeleton = UnitById(*editor, "uske");
     SelectUnit(*editor, skeleton);
-    Type(*editor, "ugol", "x");
-    QCOMPARE(editor->CellColour(1, FieldRow(*editor, "ugol")), TCellColour::Red);
-    Type(*editor, "ugol", "12");
-    QCOMPARE(editor->CellColour(1, FieldRow(*editor, "ugol")), TCellColour::Window);
+    Type(*editor, "ugol", "x");  // a skeleton has no gold cost: dimmed, and no typing goes in
+    QCOMPARE(editor->CellColour(1, FieldRow(*editor, "ugol")), TCellColour::Dimmed);
+    QCOMPARE(editor->Cells(1, FieldRow(*editor, "ugol")), QString("0"));
     QVERIFY(!skeleton->IsModified());
     QCOMPARE(TFRM_Main::StateIndex(editor->NodeOf(skeleton)), 0);
 
@@ -358,28 +706,52 @@ class TestMainWindow : public QObject {
     QCOMPARE(editor->CellColour(1, 0), TCellColour::ButtonFace);
   }
 
+  // After "One or more values are invalid." the highlight returns to the unit on display and
+  // the focus goes to its first invalid value; once fixed, the unit clicked before is a choice
+  // like any other. Chosen by a click and by the keyboard's way of setting the current node.
   void invalidValueBlocksTheSelectionChange() {
-    TEditor editor = StartEditor();
-    TUnit* footman = UnitById(*editor, "hfoo");
-    TUnit* grunt = UnitById(*editor, "ogru");
-    SelectUnit(*editor, footman);
-    Type(*editor, "uhpr", "fast");
-    const QStringList grid = GridLines(*editor);
+    for (const bool click : {true, false}) {
+      TEditor editor = StartEditor();
+      editor->show();
+      QVERIFY(QTest::qWaitForWindowActive(editor.Form.get()));
+      TUnit* footman = UnitById(*editor, "hfoo");
+      TUnit* grunt = UnitById(*editor, "ogru");
+      SelectUnit(*editor, footman);
+      editor->NodeOf(grunt)->parent()->setExpanded(true);
+      Type(*editor, "usca", "big");
+      // The user has just typed into the cell: it is current, and a click elsewhere closes its
+      // editor.
+      editor->sgUnits->setFocus();
+      editor->sgUnits->setCurrentIndex(editor->CellIndex(FieldRow(*editor, "uhpr")));
+      Type(*editor, "uhpr", "fast");
+      const QStringList grid = GridLines(*editor);
+      const auto choose = [&](const TUnit* unit) {
+        if (!click) return SelectUnit(*editor, unit);
+        QTreeWidgetItem* node = editor->NodeOf(unit);
+        QTest::mouseClick(editor->tvUnits->viewport(), Qt::LeftButton, {},
+                          editor->tvUnits->visualItemRect(node).center());
+      };
 
-    SelectUnit(*editor, grunt);
-    QCOMPARE(editor.Dialogs->TakeShown(),
-             QStringList{"Message One or more values are invalid.  Please fix it."});
-    QCOMPARE(editor->SelectedUnit, footman);
-    QCOMPARE(GridLines(*editor), grid);
-    QCOMPARE(editor->tvUnits->currentItem(), editor->NodeOf(grunt));
+      choose(grunt);
+      QCOMPARE(editor.Dialogs->TakeShown(),
+               QStringList{"Message One or more values are invalid.  Please fix it."});
+      QCOMPARE(editor->SelectedUnit, footman);
+      QCOMPARE(GridLines(*editor), grid);
+      QTRY_COMPARE(editor->tvUnits->currentItem(), editor->NodeOf(footman));
+      QCOMPARE(editor->tvUnits->selectedItems(), QList<QTreeWidgetItem*>{editor->NodeOf(footman)});
+      QCOMPARE(editor->sgUnits->currentIndex(), editor->CellIndex(FieldRow(*editor, "uhpr")));
+      TValueEditor* cellEditor = CellEditor(*editor, FieldRow(*editor, "uhpr"));
+      QVERIFY(cellEditor != nullptr);
+      QTRY_COMPARE(QApplication::focusWidget(), cellEditor);
+      QVERIFY(editor.Dialogs->Shown.isEmpty());  // the return raised no second message
 
-    // Choosing the highlighted node again raises nothing; after the fix another node is needed.
-    Type(*editor, "uhpr", "");
-    SelectUnit(*editor, grunt);
-    QCOMPARE(editor->SelectedUnit, footman);
-    SelectUnit(*editor, UnitById(*editor, "uske"));
-    QCOMPARE(editor->SelectedUnit, UnitById(*editor, "uske"));
-    QVERIFY(editor.Dialogs->Shown.isEmpty());
+      Type(*editor, "uhpr", "");
+      Type(*editor, "usca", "1.5");
+      choose(grunt);
+      QCOMPARE(editor->SelectedUnit, grunt);
+      QCOMPARE(editor->Cells(1, FieldRow(*editor, "unam")), QString("Grunt"));
+      QVERIFY(editor.Dialogs->Shown.isEmpty());
+    }
   }
 
   void raceNodeSelectionChangesNothing() {
@@ -402,10 +774,10 @@ class TestMainWindow : public QObject {
     QCOMPARE(editor->GridRowCount(), 2);  // nothing selected: nothing to fill
 
     SelectUnit(*editor, UnitById(*editor, "uske"));
-    Type(*editor, "ugol", "77");  // a skeleton has no gold cost: the cell alone holds the text
+    Type(*editor, "uhpm", "77");
     editor->resize(800, 560);
-    QCOMPARE(editor->Cells(1, FieldRow(*editor, "ugol")), QString("0"));
-    QCOMPARE(editor->ColWidths(1), editor->sgUnits->width() - editor->ColWidths(0));
+    QCOMPARE(editor->Cells(1, FieldRow(*editor, "uhpm")), QString("77"));
+    QTRY_COMPARE(editor->ColWidths(1), editor->sgUnits->viewport()->width());
 
     // Narrower than the caption column: the values stay reachable.
     editor->Splitter1->setSizes({600, 100});
@@ -418,7 +790,8 @@ class TestMainWindow : public QObject {
     TUnit* footman = UnitById(*editor, "hfoo");
     SelectUnit(*editor, footman);
     editor->FillUnitTree();
-    QVERIFY(editor->tvUnits->currentItem() == nullptr);
+    // The tree and the grid agree: the unit on display is highlighted in the new tree.
+    QCOMPARE(editor->tvUnits->currentItem(), editor->NodeOf(footman));
     Type(*editor, "uhpm", "1");
     QCOMPARE(TFRM_Main::StateIndex(editor->NodeOf(footman)), 1);
     Type(*editor, "uhpm", "420");

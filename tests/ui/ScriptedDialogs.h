@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -14,19 +15,31 @@ class TScriptedDialogs : public TDialogs {
   // Answers, taken in order. A question without a scripted answer is answered No / Cancel and
   // recorded as "UNSCRIPTED ...", so a test that did not expect it fails on the record.
   std::deque<bool> YesNo;
+  std::deque<TAnswer> YesNoCancel;
   std::deque<QString> Inputs;
   // A file name, or nullopt for Cancel.
   std::deque<std::optional<QString>> Files;
 
-  // One line per box: "YesNo <caption>|<text>", "Message <text>", "Input <caption>|<prompt>",
-  // "File <dialog's object name>", "Error <message>".
+  // One line per box: "YesNo <caption>|<text>", "YesNoCancel <caption>|<text>",
+  // "Message <text>", "Input <caption>|<prompt>", "File <dialog's object name>",
+  // "Error <message>".
   QStringList Shown;
+  // Where each file dialog started: "<folder>|<file name>" ("" when it names no file).
+  QStringList FileDialogStarts;
 
   bool AskYesNo(const QString& caption, const QString& text) override {
     Shown.append("YesNo " + caption + "|" + text);
     if (YesNo.empty()) return Unscripted(false);
     const bool answer = YesNo.front();
     YesNo.pop_front();
+    return answer;
+  }
+
+  TAnswer AskYesNoCancel(const QString& caption, const QString& text) override {
+    Shown.append("YesNoCancel " + caption + "|" + text);
+    if (YesNoCancel.empty()) return Unscripted(TAnswer::Cancel);
+    const TAnswer answer = YesNoCancel.front();
+    YesNoCancel.pop_front();
     return answer;
   }
 
@@ -43,6 +56,10 @@ class TScriptedDialogs : public TDialogs {
 
   bool Execute(QFileDialog& dialog, QString& fileName) override {
     Shown.append("File " + dialog.objectName());
+    const QStringList selected = dialog.selectedFiles();
+    const bool namesAFile = !selected.isEmpty() && !QFileInfo(selected.front()).isDir();
+    FileDialogStarts.append(dialog.directory().absolutePath() + "|" +
+                            (namesAFile ? QFileInfo(selected.front()).fileName() : QString()));
     if (Files.empty()) return Unscripted(false);
     const std::optional<QString> answer = Files.front();
     Files.pop_front();

@@ -1,19 +1,41 @@
 // Starting the main window on test data and reading back its tree and grid.
 #pragma once
 
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <memory>
 #include <string>
 
 #include "MainForm.h"
 #include "ScriptedDialogs.h"
+#include "ValueEditor.h"
 
 inline std::string TestDataDir() {
   return std::string(KESTRIN_UI_TEST_DATA) + "/";
 }
 inline std::string SampleDataDir() {
   return std::string(KESTRIN_SAMPLE_DATA) + "/";
+}
+
+// Points what the editor remembers between runs at a folder of the suite's own, so that no test
+// reads or writes the user's settings. Call once before the first window is built.
+inline void IsolateSettings() {
+  static QTemporaryDir folder;
+  QStandardPaths::setTestModeEnabled(true);
+  for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const auto scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, folder.path());
+    }
+  }
+}
+
+// Forgets what earlier windows remembered: each test starts as a first run.
+inline void ClearSettings() {
+  QSettings("Kestrin", "Kestrin").clear();
 }
 
 struct TEditor {
@@ -24,11 +46,14 @@ struct TEditor {
   TFRM_Main& operator*() const { return *Form; }
 };
 
-inline TEditor StartEditor(const std::string& dataDir = TestDataDir()) {
+// Starts the editor as the program does, with file (when not empty) named on the command line.
+inline TEditor StartEditor(const std::string& dataDir = TestDataDir(),
+                           const QString& file = QString()) {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   TEditor editor;
   editor.Dialogs = dialogs.get();
   editor.Form = std::make_unique<TFRM_Main>(std::move(dialogs), dataDir);
+  if (!file.isEmpty()) editor.Form->OpenStartFile(file);
   return editor;
 }
 
@@ -52,6 +77,11 @@ inline int FieldRow(const TFRM_Main& form, const std::string& id) {
     if (fields[i].Id == id) return static_cast<int>(i) + 1;
   }
   return -1;
+}
+
+// The in-place editor on value cell row, or null when the cell shows none.
+inline TValueEditor* CellEditor(const TFRM_Main& form, int row) {
+  return dynamic_cast<TValueEditor*>(form.sgUnits->indexWidget(form.CellIndex(row)));
 }
 
 // Types into a value cell as the in-place editor reports it.

@@ -1,7 +1,6 @@
 #include "FileMerge.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -136,21 +135,9 @@ uint64_t UnitKey(const TUnitEntry& entry) {
   return uint64_t{entry.StandardId} << 32 | entry.NewId;
 }
 
-// Type code, the value that belongs to it and the trailer. Reals compare by their bits, so a NaN
-// equals itself and -0 differs from 0. (The same rule as in FileDiff.cpp, kept beside its use.)
+// Type code, the value that belongs to it and the trailer.
 bool SameVersion(const TUnitParams& a, const TUnitParams& b) {
-  if (a.VarType != b.VarType || a.Trailer != b.Trailer) return false;
-  switch (a.VarType) {
-    case 0:
-      return a.IntValue == b.IntValue;
-    case 1:
-    case 2:
-      return std::bit_cast<uint32_t>(a.RealValue) == std::bit_cast<uint32_t>(b.RealValue);
-    case 3:
-      return a.StringValue == b.StringValue;
-    default:
-      return true;
-  }
+  return a.Trailer == b.Trailer && SameValue(ViewOf(a), ViewOf(b));
 }
 
 // Absent equals absent.
@@ -186,10 +173,6 @@ bool SameModifications(const TUnitEntry& a, const TUnitEntry& b) {
 }
 
 // ---- Conflict lines -----------------------------------------------------------------------------
-
-std::string WithOccurrence(std::string label, uint32_t occurrence) {
-  return occurrence == 0 ? label : label + " #" + std::to_string(occurrence + 1);
-}
 
 // As `zvk diff` shows a change: the value, with the type code and trailer only where the sides
 // differ in them.

@@ -1,5 +1,6 @@
 #include "Listing.h"
 
+#include <bit>
 #include <cmath>
 
 #include "ValueText.h"
@@ -17,7 +18,7 @@ std::string Counted(long long count, const char* singular, const char* plural) {
 }
 
 // Valid UTF-8 stays readable; other bytes outside ASCII are shown as \xNN.
-std::string QuotedText(const std::string& text) {
+std::string QuotedText(std::string_view text) {
   const bool keepHighBytes = IsValidUtf8(text);
   std::string out = "\"";
   for (const char c : text) {
@@ -62,7 +63,7 @@ std::string IdForListing(uint32_t id) {
   return text;
 }
 
-std::string ValueForListing(const TUnitParams& mod) {
+std::string ValueForListing(const TUnitParamsView& mod) {
   switch (mod.VarType) {
     case 0:
       return std::to_string(mod.IntValue);
@@ -76,34 +77,90 @@ std::string ValueForListing(const TUnitParams& mod) {
   }
 }
 
-std::string ModDetails(const TUnitParams& mod) {
+std::string ValueForListing(const TUnitParams& mod) {
+  return ValueForListing(ViewOf(mod));
+}
+
+std::string ModDetails(const TUnitParamsView& mod) {
   return "(type " + std::to_string(mod.VarType) + ", trailer " + IdForListing(mod.Trailer) + ")";
 }
 
-std::string UnitLabel(const TUnitEntry& entry) {
+std::string ModDetails(const TUnitParams& mod) {
+  return ModDetails(ViewOf(mod));
+}
+
+std::string UnitLabel(const TUnitEntryView& entry) {
   std::string label = (entry.IsCustom ? "custom " : "standard ") + IdForListing(entry.StandardId);
   if (entry.IsCustom || entry.NewId != 0) label += ' ' + IdForListing(entry.NewId);
   return label;
 }
 
-void WriteListing(const TZvkFile& file, std::ostream& out) {
-  out << "version " << file.Version << ", standard count " << file.StandardCount
-      << ", custom count " << file.CustomCount << '\n';
-  for (const TUnitEntry* entry : file.Entries) {
-    out << UnitLabel(*entry) << ", " << Counted(entry->ModCount, "modification", "modifications")
-        << '\n';
-    for (const TUnitParams* mod : entry->Params)
-      out << "  " << IdForListing(mod->ModId) << ": " << ValueForListing(*mod) << ' '
-          << ModDetails(*mod) << '\n';
+std::string UnitLabel(const TUnitEntry& entry) {
+  return UnitLabel(ViewOf(entry));
+}
+
+namespace {
+
+// The listing of entries as they come, after the header line.
+class TListingWriter final : public TZvkVisitor {
+ public:
+  TListingWriter(std::ostream& out, const TFileCounts& header) : out_(out) {
+    out_ << "version " << header.Version << ", standard count " << header.StandardCount
+         << ", custom count " << header.CustomCount << '\n';
   }
+  bool Entry(const TUnitEntryView& entry) override {
+    out_ << UnitLabel(entry) << ", " << Counted(entry.ModCount, "modification", "modifications")
+         << '\n';
+    return true;
+  }
+  void Modification(const TUnitParamsView& mod) override {
+    out_ << "  " << IdForListing(mod.ModId) << ": " << ValueForListing(mod) << ' '
+         << ModDetails(mod) << '\n';
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+}  // namespace
+
+void WriteListing(const TZvkFile& file, std::ostream& out) {
+  TListingWriter listing(out, CountTree(file));
+  VisitEntries(file, listing);
+}
+
+void WriteFileListing(const std::string& path, std::ostream& out) {
+  TListingWriter listing(out, CountFile(path));
+  ReadZvk(path, listing);
+}
+
+std::string Summary(const TFileCounts& counts) {
+  return Counted(counts.Entries, "entry", "entries") + " (" +
+         Counted(counts.CustomEntries, "custom unit", "custom units") + "), " +
+         Counted(counts.Modifications, "modification", "modifications");
 }
 
 std::string Summary(const TZvkFile& file) {
-  long long mods = 0;
-  for (const TUnitEntry* entry : file.Entries) mods += entry->Params.Count();
-  return Counted(file.Entries.Count(), "entry", "entries") + " (" +
-         Counted(file.GetCustomCount(), "custom unit", "custom units") + "), " +
-         Counted(mods, "modification", "modifications");
+  return Summary(CountTree(file));
+}
+
+bool SameValue(const TUnitParamsView& a, const TUnitParamsView& b) {
+  if (a.VarType != b.VarType) return false;
+  switch (a.VarType) {
+    case 0:
+      return a.IntValue == b.IntValue;
+    case 1:
+    case 2:
+      return std::bit_cast<uint32_t>(a.RealValue) == std::bit_cast<uint32_t>(b.RealValue);
+    case 3:
+      return a.StringValue == b.StringValue;
+    default:
+      return true;
+  }
+}
+
+std::string WithOccurrence(std::string label, std::size_t occurrence) {
+  return occurrence == 0 ? label : label + " #" + std::to_string(occurrence + 1);
 }
 
 }  // namespace zvktool

@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace zvktool {
 
@@ -16,12 +17,104 @@ uint32_t IdFromBytes(const std::array<unsigned char, 4>& bytes) {
          uint32_t{bytes[3]} << 24;
 }
 
-std::string ShortestReal(float value) {
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of value, written to end just before end; returns where they start.
+char* DigitsBefore(char* end, uint64_t value) {
+  while (value >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * value, 2);
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+// Most reals in unit data are whole numbers or have a few decimals (270, 0.5 aside, 2345.67),
+// and std::to_chars spends most of its time proving in general what is plain for these. For
+// 1 <= |value| < 2^24 the decimal with d decimals nearest to value is m / 10^d with
+// m = round(value * 10^d), and value * 10^d, m and their distance are exact in a double for
+// d <= 3; it reads back to value when it lies closer than half the distance to the next real.
+// The first d for which it does gives the fewest digits, which is std::to_chars's answer; a
+// distance exactly on a half, where rounding rules would decide, is left to std::to_chars, and so
+// is anything else (null).
+char* PutFewDecimals(char* at, float value) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;  // |value| in [2^e, 2^(e+1))
+  if (exponent < 0 || exponent > 23) return nullptr;
+  const double magnitude = std::fabs(static_cast<double>(value));
+  // Half the distance to the next real, 2^(e-24); value is not a power of two here unless it is
+  // whole.
+  const double half = std::bit_cast<double>(static_cast<uint64_t>(1023 + exponent - 24) << 52);
+  static constexpr double kPowers[] = {1, 10, 100, 1000};
+  // Adding and taking away 2^52 rounds a double below 2^52 to the nearest whole number (ties to
+  // even), as the processor rounds every sum; the build must not let the compiler reorder
+  // floating-point sums (no -ffast-math), which would cancel the two.
+  constexpr double kRound = 4503599627370496.0;
+  for (int decimals = 0; decimals < 4; ++decimals) {
+    const double scaled = magnitude * kPowers[decimals];
+    const double nearest = (scaled + kRound) - kRound;
+    const double distance = std::fabs(nearest - scaled);
+    const double limit = half * kPowers[decimals];
+    if (distance == 0.5 || distance == limit) return nullptr;
+    if (distance > limit) continue;
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* first = DigitsBefore(end, static_cast<uint64_t>(nearest));
+    if (value < 0) *at++ = '-';
+    const auto count = static_cast<std::size_t>(end - first);
+    if (decimals == 0) {
+      // A whole number: in full, or as d.ddde+XX where that is shorter (1e+05, 1.5e+07).
+      std::size_t significant = count;
+      while (significant > 1 && first[significant - 1] == '0') --significant;
+      if (significant + (significant > 1 ? 1 : 0) + 4 < count) {
+        *at++ = first[0];
+        if (significant > 1) {
+          *at++ = '.';
+          std::memcpy(at, first + 1, significant - 1);
+          at += significant - 1;
+        }
+        std::memcpy(at, "e+0", 3);  // below 2^24 the exponent is one digit
+        at[3] = static_cast<char>('0' + (count - 1));
+        return at + 4;
+      }
+      std::memcpy(at, first, count);
+      return at + count;
+    }
+    const auto whole = count - static_cast<std::size_t>(decimals);
+    std::memcpy(at, first, whole);
+    at[whole] = '.';
+    std::memcpy(at + whole + 1, first + whole, static_cast<std::size_t>(decimals));
+    return at + count + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+char* PutShortestReal(char* at, float value) {
   // JSON readers take "-0" for the integer zero and lose its sign; "-0.0" keeps it.
-  if (value == 0 && std::signbit(value)) return "-0.0";
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  if (value == 0 && std::signbit(value)) {
+    std::memcpy(at, "-0.0", 4);
+    return at + 4;
+  }
+  if (char* end = PutFewDecimals(at, value)) return end;
+  return std::to_chars(at, at + kShortestRealRoom, value).ptr;
+}
+
+std::string ShortestReal(float value) {
+  char text[kShortestRealRoom];
+  return std::string(text, PutShortestReal(text, value));
 }
 
 std::string RealBits(float value) {

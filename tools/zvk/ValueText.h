@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,8 +13,13 @@ namespace zvktool {
 std::array<unsigned char, 4> IdBytes(uint32_t id);
 uint32_t IdFromBytes(const std::array<unsigned char, 4>& bytes);
 
-// The shortest decimal that reads back to exactly this finite 32-bit real.
+// The shortest decimal that reads back to exactly this finite 32-bit real, as std::to_chars
+// writes it: "270.5", "1e+10", "-0.0" for the negative zero (which JSON readers would otherwise
+// take for the integer 0).
 std::string ShortestReal(float value);
+// The same written at at, which has room for kShortestRealRoom characters; returns the end.
+constexpr std::size_t kShortestRealRoom = 32;
+char* PutShortestReal(char* at, float value);
 // The real's 32 bits as eight lower-case hex digits, most significant first.
 std::string RealBits(float value);
 float RealFromBits(uint32_t bits);

@@ -5,13 +5,14 @@
 #include <functional>
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "Errors.h"
 #include "FileDiff.h"
 #include "FileMerge.h"
+#include "FileWalk.h"
 #include "JsonConversion.h"
+#include "JsonReader.h"
 #include "Listing.h"
 #include "ZvkFile.h"
 
@@ -20,52 +21,40 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-std::unique_ptr<TZvkFile> Load(const std::string& path) {
-  auto file = std::make_unique<TZvkFile>();
-  file->LoadFile(path);
-  return file;
-}
-
 std::string InputName(const std::string& path) {
   return path == "-" ? "standard input" : path;
 }
 
-std::string ReadInput(const std::string& path) {
-  std::ifstream file;
-  if (path != "-") {
-    // A folder opens as a stream on this platform and then reads as empty text.
-    std::error_code unknown;
-    if (std::filesystem::is_directory(path, unknown)) throw kestrin::EFOpenError(path);
-    file.open(path, std::ios::binary);
-    if (!file) throw kestrin::EFOpenError(path);
-  }
-  std::istream& in = path == "-" ? std::cin : file;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw kestrin::Exception(kestrin::Format("Cannot read %s", InputName(path)));
-  return std::move(text).str();
+// The JSON to build from, read as it comes: a file, or standard input for "-".
+std::unique_ptr<TZvkFile> ReadJson(const std::string& path) {
+  if (path == "-") return zvktool::FileFromJson(std::cin);
+  // A folder opens as a stream on this platform and then reads as empty text.
+  std::error_code unknown;
+  if (std::filesystem::is_directory(path, unknown)) throw kestrin::EFOpenError(path);
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw kestrin::EFOpenError(path);
+  return zvktool::FileFromJson(file);
 }
 
+// Every command but build reads its files through the streaming reader, without a file object.
 int Dump(const std::string& path) {
-  zvktool::WriteListing(*Load(path), std::cout);
+  zvktool::WriteFileListing(path, std::cout);
   return 0;
 }
 
 int Json(const std::string& path) {
-  zvktool::WriteJson(*Load(path), std::cout);
+  zvktool::WriteFileJson(path, std::cout);
   return 0;
 }
 
 int Check(const std::string& path) {
-  const auto file = Load(path);
-  std::cout << path << ": " << zvktool::Summary(*file) << '\n';
+  const zvktool::TFileCounts counts = zvktool::CountFile(path);
+  std::cout << path << ": " << zvktool::Summary(counts) << '\n';
   return 0;
 }
 
 int Diff(const std::string& from, const std::string& to) {
-  const auto lines = zvktool::Differences(*Load(from), *Load(to));
-  for (const std::string& line : lines) std::cout << line << '\n';
-  return lines.empty() ? 0 : 1;
+  return zvktool::WriteFileDifferences(from, to, std::cout) == 0 ? 0 : 1;
 }
 
 // OUT is written only once all three inputs have loaded, and the conflicts are listed only once
@@ -74,9 +63,9 @@ int Merge(const std::string& basePath, const std::string& oursPath, const std::s
           const std::string& output) {
   zvktool::MergedFile merged;
   {
-    const auto base = Load(basePath);
-    const auto ours = Load(oursPath);
-    const auto theirs = Load(theirsPath);
+    const auto base = LoadZvkFile(basePath);
+    const auto ours = LoadZvkFile(oursPath);
+    const auto theirs = LoadZvkFile(theirsPath);
     merged = zvktool::MergeFiles(*base, *ours, *theirs);
   }  // the inputs go before the save asks for the bytes of the output
   merged.file->SaveFile(output);
@@ -84,14 +73,22 @@ int Merge(const std::string& basePath, const std::string& oursPath, const std::s
   return merged.conflicts.empty() ? 0 : 1;
 }
 
+// The whole file is built before a byte is written, so a refused JSON writes nothing anywhere.
 int Build(const std::string& jsonPath, const std::string& output) {
   std::unique_ptr<TZvkFile> file;
   try {
-    file = zvktool::FileFromJson(ReadInput(jsonPath));
+    file = ReadJson(jsonPath);
   } catch (const zvktool::EJsonError& error) {
     throw zvktool::EJsonError(InputName(jsonPath) + ": " + error.what());
   }
-  file->SaveFile(output);
+  if (output != "-") {
+    file->SaveFile(output);
+    return 0;
+  }
+  TMemoryStream bytes;
+  file->SaveToStream(bytes);
+  std::cout.write(reinterpret_cast<const char*>(bytes.Memory()),
+                  static_cast<std::streamsize>(bytes.Size()));
   return 0;
 }
 
@@ -137,7 +134,15 @@ int main(int argc, char** argv) {
   auto* build =
       app.add_subcommand("build", "Write a unit data file from JSON as `zvk json` writes it");
   build->add_option("JSON", file, "JSON file, or - for standard input")->required();
-  build->add_option("-o,--output", output, "Unit data file to write")->required();
+  build->add_option("-o,--output", output, "Unit data file to write, or - for standard output")
+      ->required();
+  build->footer(
+      "Each entry goes to the table that its \"custom\" flag names, wherever it stands:\n"
+      "the file gets the standard entries first, then the custom ones, each in JSON order.\n"
+      "\"version\", \"standardCount\" and \"customCount\" are optional; given, they must be\n"
+      "integers, and are otherwise ignored: writing the file computes its own.\n"
+      "Unknown keys, a key given twice and anything but white space after the JSON are\n"
+      "refused with their place, line and column; nothing is written then.");
   auto* check =
       app.add_subcommand("check", "Load the file and summarise it; exit status 1 if it fails");
   check->add_option("FILE", file, "Unit data file")->required();
