@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,11 +76,12 @@ void BM_FillGrid(benchmark::State& state) {
 // Selecting a unit in the tree, as a click does: the grid filled through the tree's handler.
 void BM_SelectUnit(benchmark::State& state) {
   TFRM_Main& window = WindowOf(static_cast<int>(state.range(0)));
-  QTreeWidgetItem* nodes[] = {window.NodeOf(window.UnitList->Items(0)),
-                              window.NodeOf(window.UnitList->Items(window.UnitList->Count() - 1))};
+  const QPersistentModelIndex nodes[] = {
+      window.NodeOf(window.UnitList->Items(0)),
+      window.NodeOf(window.UnitList->Items(window.UnitList->Count() - 1))};
   int next = 0;
   for (auto _ : state) {
-    window.tvUnits->setCurrentItem(nodes[next]);
+    window.tvUnits->setCurrentIndex(nodes[next]);
     QApplication::processEvents();
     next = 1 - next;
   }

@@ -64,13 +64,12 @@ QStringList Lines(const QAbstractItemModel& model) {
 
 // The grid as rows "caption|value|game value", with the colour of the value cell.
 QStringList Rows(const QAbstractItemModel& model) {
-  static const char* colours[] = {"button face", "red", "yellow", "window"};
+  static const char* colours[] = {"button face", "red", "yellow", "window", "dimmed"};
   QStringList rows;
   for (int r = 0; r < model.rowCount(); ++r) {
-    QString row;
-    for (int c = 0; c < model.columnCount(); ++c)
-      row += (c ? "|" : "") + model.index(r, c).data().toString();
-    rows.append(row + " " + colours[model.index(r, 1).data(TUnitGridModel::kColourRole).toInt()]);
+    QString row = model.headerData(r, Qt::Vertical).toString();
+    for (int c = 0; c < model.columnCount(); ++c) row += "|" + model.index(r, c).data().toString();
+    rows.append(row + " " + colours[model.index(r, 0).data(TUnitGridModel::kColourRole).toInt()]);
   }
   return rows;
 }
@@ -240,55 +239,68 @@ class TestUnitModels : public QObject {
   void gridRowsColoursAndGameValues() {
     TUnitGridModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // A new grid: one row without a field, and no headers yet.
+    QCOMPARE(Rows(model), QStringList{"| window"});
+    QVERIFY(model.Descriptor(0) == nullptr);
+    QCOMPARE(model.HeaderText(0), QString());
+
     const TMetaData catalogue = Catalogue();
     auto unit = MakeUnit("hfoo", "", "human", {{"unam", "Footman"}, {"uhpm", "420"}});
     unit->SetValue("uhpm", "500");
     model.Fill(catalogue, unit.get());
     QCOMPARE(Rows(model),
              (QStringList{"Text - Name|Footman window", "Stats - Hit Points|500 yellow",
-                          "Movement - Speed|0 window"}));
-    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("Property"));
-    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QString("Value"));
-    QCOMPARE(model.index(0, 0).flags(), Qt::ItemFlags(Qt::ItemIsEnabled));
-    QVERIFY(model.index(0, 1).flags().testFlag(Qt::ItemIsEditable));
+                          "Movement - Speed|0 dimmed"}));
+    QCOMPARE(model.HeaderText(0), QString("Property"));
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QString("Value"));
+    QVERIFY(model.index(0, 0).flags().testFlag(Qt::ItemIsEditable));
+    // A field that the unit lacks takes no edit.
+    QVERIFY(!model.index(2, 0).flags().testFlag(Qt::ItemIsEditable));
 
     // The tooltip of a yellow cell, and only of a yellow one, names the game value.
-    QCOMPARE(model.index(1, 1).data(Qt::ToolTipRole).toString(), QString("Game Value: 420"));
-    QVERIFY(model.index(0, 1).data(Qt::ToolTipRole).isNull());
+    QCOMPARE(model.index(1, 0).data(Qt::ToolTipRole).toString(), QString("Game Value: 420"));
+    QVERIFY(model.index(0, 0).data(Qt::ToolTipRole).isNull());
+    QCOMPARE(model.index(2, 0).data(Qt::ToolTipRole).toString(), QString(kNoSuchFieldTip));
 
     // Typing: the cell keeps the text; invalid text is red even where the unit is modified.
+    model.SetText(0, "Guard");
     model.SetText(1, "5x");
-    model.SetText(2, "1.5");
-    QCOMPARE(Rows(model), (QStringList{"Text - Name|Footman window", "Stats - Hit Points|5x red",
-                                       "Movement - Speed|1.5 window"}));
+    QCOMPARE(Rows(model), (QStringList{"Text - Name|Guard window", "Stats - Hit Points|5x red",
+                                       "Movement - Speed|0 dimmed"}));
 
     model.SetShowGameValue(true);
     model.SetShowFieldIds(true);
-    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QString("Game Value"));
-    QCOMPARE(model.index(1, 2).flags().testFlag(Qt::ItemIsEditable), false);
-    QCOMPARE(Rows(model), (QStringList{"Text - Name (unam)|Footman|Footman window",
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QString("Game Value"));
+    QVERIFY(!model.index(1, 1).flags().testFlag(Qt::ItemIsEditable));
+    QCOMPARE(Rows(model), (QStringList{"Text - Name (unam)|Guard|Footman window",
                                        "Stats - Hit Points (uhpm)|5x|420 red",
-                                       "Movement - Speed (umvs)|1.5|0 window"}));
+                                       "Movement - Speed (umvs)|0|0 dimmed"}));
 
     // After an undo or a reset behind the grid, the cells read the unit again.
     unit->Reset();
     model.Reload();
     QCOMPARE(Rows(model), (QStringList{"Text - Name (unam)|Footman|Footman window",
                                        "Stats - Hit Points (uhpm)|420|420 window",
-                                       "Movement - Speed (umvs)|0|0 window"}));
+                                       "Movement - Speed (umvs)|0|0 dimmed"}));
 
     model.SetShowGameValue(false);
     model.SetShowFieldIds(false);
     unit->SetValue("unam", "Guard");
+    model.SetText(1, "777");
     model.Reload("unam");
-    QCOMPARE(Rows(model), (QStringList{"Text - Name|Guard yellow", "Stats - Hit Points|420 window",
-                                       "Movement - Speed|0 window"}));
-    // Without a unit (after Open) the rows stay, and nothing is yellow.
-    model.SetUnit(nullptr);
-    QCOMPARE(Rows(model), (QStringList{"Text - Name|Guard window", "Stats - Hit Points|420 window",
-                                       "Movement - Speed|0 window"}));
+    QCOMPARE(Rows(model), (QStringList{"Text - Name|Guard yellow", "Stats - Hit Points|777 window",
+                                       "Movement - Speed|0 dimmed"}));
+
+    // A fill of the same fields keeps the rows (and with them the view's place and editor);
+    // without a unit the values are empty and nothing is yellow or dimmed.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.Fill(catalogue, nullptr);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(Rows(model), (QStringList{"Text - Name| window", "Stats - Hit Points| window",
+                                       "Movement - Speed| window"}));
     model.Clear();
     QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.HeaderText(2), QString("Game Value"));
   }
 
   void gridFilter_data() {
@@ -317,7 +329,7 @@ class TestUnitModels : public QObject {
     filtered.SetFilterText(FromQ(filter));
     QStringList shown;
     for (int r = 0; r < filtered.rowCount(); ++r)
-      shown.append(filtered.index(r, 0).data().toString());
+      shown.append(filtered.headerData(r, Qt::Vertical).toString());
     QCOMPARE(shown, captions);
   }
 
