@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -233,6 +234,39 @@ class TestFindUndoReset : public QObject {
     editor->ShowFieldIds1->trigger();
     QCOMPARE(editor->Cells(0, row), QString("Stats - Hit Points"));
     QCOMPARE(editor->ColWidths(0), narrow);
+  }
+
+  // The tree's column fits the labels on screen wherever the tree is scrolled to: here a long
+  // label far below the rows on screen when the tree was last rebuilt.
+  void labelsOnScreenAreWhole() {
+    TEditor editor = StartEditor(SampleDataDir());
+    editor->resize(640, 300);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
+    QTreeView& tree = *editor->tvUnits;
+    tree.expandAll();
+    const QModelIndex lastRace = TreeNode(*editor, tree.model()->rowCount() - 1);
+    SelectUnit(*editor, TFRM_Main::NodeUnit(TreeNode(*editor, lastRace.row(),
+                                                     tree.model()->rowCount(lastRace) - 1)));
+    Type(*editor, "unam", "Mountain Chieftain of the Northern Reaches and the Lands Beyond Them");
+    const auto labelsFit = [&tree](const char* where) {
+      QCoreApplication::processEvents();
+      int checked = 0;
+      for (int y = 0; y < tree.viewport()->height(); y += 4) {
+        const QModelIndex node = tree.indexAt(QPoint(tree.indentation() * 2 + 2, y));
+        if (!node.isValid()) continue;
+        ++checked;
+        QVERIFY2(tree.visualRect(node).width() >= tree.sizeHintForIndex(node).width(),
+                 qPrintable(QString(where) + ": " + node.data().toString()));
+      }
+      QVERIFY(checked > 0);
+    };
+    labelsFit("renamed");
+    tree.verticalScrollBar()->setValue(0);
+    editor->FillUnitTree();
+    labelsFit("top");
+    tree.verticalScrollBar()->setValue(tree.verticalScrollBar()->maximum());
+    labelsFit("bottom");
   }
 
   // ---- The game value ----
