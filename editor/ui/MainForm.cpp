@@ -841,9 +841,19 @@ void TFRM_Main::UpdateUnitCount() {
                                     : QString("%1 units").arg(count));
 }
 
-void TFRM_Main::edFieldFilterChange(const QString& text) {
-  FieldFilter->SetFilterText(FromQ(text));
+void TFRM_Main::ChangeGridRows(const std::function<void()>& change) {
+  // A change that takes away the current cell moves the grid to another one, and Qt opens the
+  // editor of a new current cell with the focus in it: the user's next keys, meant for the
+  // filter box, would go into that value. The editor opens only where the grid has the focus.
+  const QAbstractItemView::EditTriggers triggers = sgUnits->editTriggers();
+  sgUnits->setEditTriggers(triggers & ~QAbstractItemView::CurrentChanged);
+  change();
+  sgUnits->setEditTriggers(triggers);
   RefreshCellEditor();
+}
+
+void TFRM_Main::edFieldFilterChange(const QString& text) {
+  ChangeGridRows([&] { FieldFilter->SetFilterText(FromQ(text)); });
 }
 
 void TFRM_Main::ShowFieldIds1Click(bool show) {
@@ -852,7 +862,7 @@ void TFRM_Main::ShowFieldIds1Click(bool show) {
 }
 
 void TFRM_Main::ShowGameValues1Click(bool show) {
-  Grid->SetShowGameValue(show);
+  ChangeGridRows([&] { Grid->SetShowGameValue(show); });
   if (show) {
     sgUnits->horizontalHeader()->resizeSection(TUnitGridModel::kGameValueColumn,
                                                kMinValueColumnWidth);

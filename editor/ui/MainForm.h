@@ -5,6 +5,7 @@
 #include <QPersistentModelIndex>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -223,6 +224,9 @@ class TFRM_Main : public QMainWindow, private TCommandTarget {
   // Pushes a command, which does its change at once.
   void Push(QUndoCommand* command);
 
+  // Changes the rows or columns that the grid shows without opening an editor where the grid
+  // does not have the focus.
+  void ChangeGridRows(const std::function<void()>& change);
   void ClearGrid();
   void ClearSelection();
   void SetColumnWidths();

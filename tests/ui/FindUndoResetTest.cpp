@@ -217,6 +217,28 @@ class TestFindUndoReset : public QObject {
     }
   }
 
+  // Typing in the grid's filter box stays there, also when the filter takes away the row whose
+  // value the grid was editing: no key may end up in a value cell.
+  void typingInTheFieldFilterStaysInIt() {
+    TEditor editor = StartEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.Form.get()));
+    TUnit* footman = UnitById(*editor, "hfoo");
+    SelectUnit(*editor, footman);
+    editor->sgUnits->setFocus();
+    editor->sgUnits->setCurrentIndex(editor->CellIndex(FieldRow(*editor, "unam")));
+    QVERIFY(CellEditor(*editor, FieldRow(*editor, "unam")) != nullptr);
+    const QStringList units = Units(*editor);
+    editor->edFieldFilter->setFocus();
+    QTest::keyClicks(editor->edFieldFilter, "gold");
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->edFieldFilter->text(), QString("gold"));
+    QCOMPARE(QApplication::focusWidget(), editor->edFieldFilter);
+    QCOMPARE(ShownCaptions(*editor), QStringList{"Stats - Gold Cost"});
+    QCOMPARE(Units(*editor), units);
+    QCOMPARE(editor->windowTitle(), kTitle);
+  }
+
   // "Show field ids" writes each field's id after its caption, and the caption column widens.
   void fieldIdsShownAfterCaptions() {
     TEditor editor = StartEditor();
