@@ -341,6 +341,8 @@ TFRM_Main::TFRM_Main(std::unique_ptr<TDialogs> dialogs, const std::string& dataD
   FRM_Main = this;
   Guard([this] { FormCreate(); });
   RestoreWindowState();
+  // The window opens with the tree to work in, not with its filter box, the first in tab order.
+  tvUnits->setFocus();
 }
 
 TFRM_Main::~TFRM_Main() {

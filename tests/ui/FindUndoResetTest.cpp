@@ -138,6 +138,8 @@ class TestFindUndoReset : public QObject {
     TEditor editor = StartEditor();
     editor->show();
     QVERIFY(QTest::qWaitForWindowActive(editor.Form.get()));
+    // The window opens in the tree; the filter box waits for Ctrl+F or a click.
+    QCOMPARE(QApplication::focusWidget(), editor->tvUnits);
     const QStringList whole = TreeLines(*editor);
     TUnit* grunt = UnitById(*editor, "ogru");
     editor->tvUnits->expand(TreeNode(*editor, 1));
