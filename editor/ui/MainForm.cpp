@@ -347,9 +347,11 @@ TFRM_Main::TFRM_Main(std::unique_ptr<TDialogs> dialogs, const std::string& dataD
 
 TFRM_Main::~TFRM_Main() {
   // The tree and the grid go first: while they are torn down they must not reach the units. The
-  // history goes before the units too, with the units its commands hold.
+  // history goes before the units too, with the units its commands hold; emptying itself, it
+  // reports a change of its place, which must not reach the grid just taken down.
   pendingEdit_.reset();
   delete Splitter1;
+  disconnect(UndoStack, nullptr, this, nullptr);
   delete UndoStack;
   if (FRM_Main == this) FRM_Main = nullptr;
 }
