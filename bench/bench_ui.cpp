@@ -63,10 +63,13 @@ void BM_FillUnitTree(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same with every race open, as a rebuild keeps them: every unit's row is laid out again.
+// The same with every race open, as a rebuild keeps them, and a unit on display, whose node the
+// rebuild highlights again: every unit's row is laid out again.
 void BM_FillUnitTreeOpen(benchmark::State& state) {
   TFRM_Main& window = WindowOf(static_cast<int>(state.range(0)));
   window.tvUnits->expandToDepth(0);
+  window.tvUnits->setCurrentIndex(
+      window.NodeOf(window.UnitList->Items(window.UnitList->Count() - 1)));
   QApplication::processEvents();
   for (auto _ : state) {
     window.FillUnitTree();

@@ -1,5 +1,7 @@
 #include "UnitTreeModel.h"
 
+#include <algorithm>
+
 #include "Texts.h"
 
 TUnitTreeModel::TUnitTreeModel(const TImageList& images, QObject* parent)
@@ -8,8 +10,6 @@ TUnitTreeModel::TUnitTreeModel(const TImageList& images, QObject* parent)
 void TUnitTreeModel::Reset(const TUnitList* units) {
   beginResetModel();
   for (auto& race : children_) race.clear();
-  rowOf_.clear();
-  rowsKnown_ = false;
   if (units != nullptr) {
     for (const auto& unit : *units)
       if (unit) children_[static_cast<std::size_t>(RaceNodeOf(unit->Race))].push_back(unit.get());
@@ -23,15 +23,13 @@ QModelIndex TUnitTreeModel::RaceIndex(TRaceNode race) const {
 
 QModelIndex TUnitTreeModel::IndexOf(const TUnit* unit) const {
   if (unit == nullptr) return {};
-  if (!rowsKnown_) {
-    for (const auto& race : children_)
-      for (std::size_t row = 0; row < race.size(); ++row)
-        rowOf_.emplace(race[row], static_cast<int>(row));
-    rowsKnown_ = true;
-  }
-  const auto found = rowOf_.find(unit);
-  if (found == rowOf_.end()) return {};
-  return createIndex(found->second, 0, const_cast<TUnit*>(unit));
+  // The window asks for a node a few times per command, and the tree is rebuilt after every
+  // Open, Create and Delete: going through the pointers of one race costs microseconds, where an
+  // index of every unit's row would cost each rebuild milliseconds at 50,000 units.
+  const auto& race = children_[static_cast<std::size_t>(RaceNodeOf(unit->Race))];
+  const auto found = std::find(race.begin(), race.end(), unit);
+  if (found == race.end()) return {};
+  return createIndex(static_cast<int>(found - race.begin()), 0, const_cast<TUnit*>(unit));
 }
 
 void TUnitTreeModel::UnitChanged(const TUnit* unit) {

@@ -7,7 +7,6 @@
 #include <QAbstractItemModel>
 #include <QSortFilterProxyModel>
 #include <array>
-#include <unordered_map>
 #include <vector>
 
 #include "EditorRules.h"
@@ -49,10 +48,6 @@ class TUnitTreeModel : public QAbstractItemModel {
  private:
   const TImageList& images_;
   std::array<std::vector<TUnit*>, kRaceNodeCount> children_;
-  // Each unit's row under its race, made at the first lookup after a reset: the tree is rebuilt
-  // far more often than a unit is looked up, and the rebuild should not pay for it.
-  mutable std::unordered_map<const TUnit*, int> rowOf_;
-  mutable bool rowsKnown_ = false;
 };
 
 // The tree's filter, in front of a TUnitTreeModel: only the units that a TUnitFilter finds,
