@@ -37,7 +37,7 @@ class Suites:
 
     def __init__(self, work):
         self.results = {}
-        for suite in ("gamedata", "zvk", "exchange", "merge", "ui"):
+        for suite in ("gamedata", "zvk", "exchange", "merge", "ui", "unittree"):
             path = os.path.join(work, suite + ".json")
             if not os.path.exists(path):
                 continue
@@ -198,6 +198,15 @@ def main():
             load / read, "", ">= 0.25", verdict(load / read >= 0.25))
         row(f"SaveFile / raw write, {mb} MB ({save / 2**20:,.0f} / {write / 2**20:,.0f} MiB/s)",
             save / write, "", ">= 0.25", verdict(save / write >= 0.25))
+    for kind, label in (("BM_FillUnitTree", "races closed"), ("BM_FillUnitTreeOpen", "races open")):
+        small, large = suites.cpu_ms(f"{kind}/1000"), suites.cpu_ms(f"{kind}/50000")
+        row(f"tree rebuild, U = 50,000, {label}", large, "ms", "< 20", verdict(large < 20))
+        row(f"tree rebuild, U = 50,000 / U = 1,000, {label}", large / small, "x", "<= 15",
+            verdict(large / small <= 15))
+    keystrokes = [suites.cpu_ms(f"BM_FilterUnits/50000/{k}") for k in range(4)]
+    keystrokes.append(suites.cpu_ms("BM_FirstFilterKeystroke/units:50000"))
+    slowest = max(keystrokes)
+    row("slowest filter keystroke, U = 50,000", slowest, "ms", "< 50", verdict(slowest < 50))
     row("start-up on the sample data, launch to shown window (wall ms)", startup[0], "ms", "< 500",
         verdict(startup[0] < 500))
     row("  of which main() to shown window (wall ms)", startup[1], "ms")

@@ -56,10 +56,12 @@ int CaptionColumnWidth(int natural, int room, int minValueWidth);
 // What the window's title and the question before closing know of the user's work: the file
 // last opened or saved (none before the first) and whether the units changed since then (or
 // since the game data were loaded). Every edit, Create and Delete marks a change; Open and Save
-// make the units clean again, whatever the edits were.
+// make the units clean again, whatever the edits were, and so does taking back every change
+// made since (MarkUnchanged).
 class TDocumentState {
  public:
   void MarkChanged() { modified_ = true; }
+  void MarkUnchanged() { modified_ = false; }
   void MarkClean(std::string path) {
     path_ = std::move(path);
     modified_ = false;

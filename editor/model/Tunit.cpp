@@ -65,6 +65,11 @@ void TUnitList::Delete(int index) {
   if (index < 0 || index >= Count()) throw kestrin::EListError(index);
   // Room is made first, so a failed allocation leaves the list as it was.
   removed_.reserve(removed_.size() + 1);
+  removed_.push_back(Extract(index));
+}
+
+std::unique_ptr<TUnit> TUnitList::Extract(int index) {
+  if (index < 0 || index >= Count()) throw kestrin::EListError(index);
   const auto position = units_.begin() + index;
   std::unique_ptr<TUnit> unit = std::move(*position);
   units_.erase(position);
@@ -79,7 +84,25 @@ void TUnitList::Delete(int index) {
     else
       firstByBaseId_.Erase(unit->BaseId);
   }
-  removed_.push_back(std::move(unit));
+  return unit;
+}
+
+void TUnitList::Insert(int index, std::unique_ptr<TUnit>&& unit) {
+  if (index < 0 || index > Count()) throw kestrin::EListError(index);
+  units_.reserve(units_.size() + 1);
+  firstByBaseId_.Reserve(firstByBaseId_.Size() + 1);
+  TUnit* inserted = unit.get();
+  units_.insert(units_.begin() + index, std::move(unit));
+  if (!inserted) return;
+  auto [first, added] = firstByBaseId_.Add(inserted->BaseId, inserted);
+  if (added) return;
+  // The unit found so far stays first unless it now comes after the inserted one.
+  for (auto later = units_.begin() + index + 1; later != units_.end(); ++later) {
+    if (later->get() == first) {
+      first = inserted;
+      return;
+    }
+  }
 }
 
 void TUnitList::ReleaseRemoved() {

@@ -67,6 +67,13 @@ class TUnitList {
   int IndexOf(const TUnit* unit) const;
   // Raises EListError outside 0 .. Count() - 1; the removed unit stays valid (see above).
   void Delete(int index);
+  // Takes the unit at index out of the list and hands it to the caller, who may put it back
+  // with Insert. Raises EListError outside 0 .. Count() - 1 and then changes nothing.
+  std::unique_ptr<TUnit> Extract(int index);
+  // Puts unit at index (0 .. Count()), the later units moving up by one; FindUnit finds it when
+  // it now comes first among the units of its BaseId. Raises EListError outside that range. unit
+  // is taken only once room has been made: after an error it is still the caller's.
+  void Insert(int index, std::unique_ptr<TUnit>&& unit);
   // Destroys the units deleted so far. Call only when nothing refers to them any more.
   void ReleaseRemoved();
 

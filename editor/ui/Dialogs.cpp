@@ -42,13 +42,20 @@ class TQtDialogs : public TDialogs {
 
   QString InputBox(const QString& caption, const QString& prompt,
                    const QString& defaultText) override {
+    QString text = defaultText;
+    return InputQuery(caption, prompt, text) ? text : defaultText;
+  }
+
+  bool InputQuery(const QString& caption, const QString& prompt, QString& text) override {
     QInputDialog dialog(owner_);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
-    dialog.setTextValue(defaultText);
+    dialog.setTextValue(text);
     // Screen readers and test robots find the field by its prompt.
     if (auto* field = dialog.findChild<QLineEdit*>()) field->setAccessibleName(prompt);
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultText;
+    if (dialog.exec() != QDialog::Accepted) return false;
+    text = dialog.textValue();
+    return true;
   }
 
   bool Execute(QFileDialog& dialog, QString& fileName) override {

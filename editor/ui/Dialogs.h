@@ -23,6 +23,9 @@ class TDialogs {
   // A one-line input; the edited text on OK, defaultText on Cancel.
   virtual QString InputBox(const QString& caption, const QString& prompt,
                            const QString& defaultText) = 0;
+  // A one-line input that starts with text: true with the edited text in text on OK, false on
+  // Cancel. Unlike InputBox, Cancel can be told from OK on a text offered in advance.
+  virtual bool InputQuery(const QString& caption, const QString& prompt, QString& text) = 0;
   // Runs a file dialog with its own settings; true with the chosen name when the user accepts.
   virtual bool Execute(QFileDialog& dialog, QString& fileName) = 0;
   // Shows the message of an error that ended a command; the program goes on.

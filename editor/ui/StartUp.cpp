@@ -1,6 +1,10 @@
 #include "StartUp.h"
 
+#include <langinfo.h>
+
 #include <QApplication>
+#include <clocale>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -19,6 +23,11 @@ int FailedStart(TDialogs& errorDisplay, const std::string& message) {
 }
 
 }  // namespace
+
+void MatchCharacterTypesToQt() {
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
 
 std::string OutOfMemoryMessage(const std::string& dataDir) {
   // The exception's own text, "std::bad_alloc", tells a map maker nothing.

@@ -17,5 +17,10 @@ class TDialogs;
 int RunKestrin(QApplication& application, TDialogs& errorDisplay,
                const std::string& dataDir = DataDir(), const QString& file = QString());
 
+// Qt reads and writes every 8-bit text as UTF-8, whatever the locale; this makes the C library's
+// character classes (which the unit filter's case folding uses) read it the same way when the
+// locale's own encoding is another one, such as the plain C locale's ASCII.
+void MatchCharacterTypesToQt();
+
 // What the start says when memory runs out while the game data are loaded from dataDir.
 std::string OutOfMemoryMessage(const std::string& dataDir);

@@ -1,6 +1,9 @@
 #include "ValueEditor.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -18,6 +21,13 @@ QString OneLine(QString text) {
   text.replace('\n', ' ');
   text.replace('\r', ' ');
   return text;
+}
+
+bool IsHistoryKey(const QKeyEvent& key) {
+  const QKeyCombination combination = key.keyCombination();
+  return key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo) ||
+         combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+         combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
 }
 
 }  // namespace
@@ -74,6 +84,27 @@ void TValueEditor::Fit() {
   // At the bottom of the grid the editor grows upwards, so that no line is out of sight.
   const int top = std::min(cell_.top(), std::max(0, room - height));
   setGeometry(cell_.left(), top, cell_.width(), height);
+}
+
+bool TValueEditor::event(QEvent* event) {
+  // Left unaccepted, the key goes on to the window's shortcut instead of the text's own undo.
+  if (event->type() == QEvent::ShortcutOverride && IsHistoryKey(*static_cast<QKeyEvent*>(event))) {
+    event->ignore();
+    return true;
+  }
+  return QTextEdit::event(event);
+}
+
+void TValueEditor::contextMenuEvent(QContextMenuEvent* event) {
+  std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+  // The text's own undo and redo would take back less than one step of the window's history.
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() == "edit-undo" || action->objectName() == "edit-redo") {
+      menu->removeAction(action);
+    }
+  }
+  if (OnContextMenu) OnContextMenu(*menu);
+  menu->exec(event->globalPos());
 }
 
 void TValueEditor::keyPressEvent(QKeyEvent* event) {

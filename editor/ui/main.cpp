@@ -22,6 +22,7 @@ int main(int argc, char* argv[]) {
       break;
   }
   kestrin::InitDecimalSeparatorFromLocale();
+  MatchCharacterTypesToQt();
   const int status = RunKestrin(application, *MakeQtDialogs(nullptr),
                                 line.DataDir.empty() ? DataDir() : line.DataDir, line.File);
   ReleaseLoadForm();

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Errors.h"
 
@@ -208,13 +209,22 @@ TEST(TUnitList, PositionsAndIndexErrors) {
   TUnit* first = units.Items(0);
 
   for (const int bad : {-1, 2}) {
-    ExpectListError([&] { units.Items(bad); },
+    const std::string message = "List index out of bounds (" + std::to_string(bad) + ")";
+    ExpectListError([&] { units.Items(bad); }, message);
+    ExpectListError([&] { units.Delete(bad); }, message);
+    ExpectListError([&] { units.Extract(bad); }, message);
+  }
+  // Insert may also go right after the last unit; a unit refused stays with the caller.
+  for (const int bad : {-1, 3}) {
+    auto unit = MakeUnit("hmpr");
+    ExpectListError([&] { units.Insert(bad, std::move(unit)); },
                     "List index out of bounds (" + std::to_string(bad) + ")");
-    ExpectListError([&] { units.Delete(bad); },
-                    "List index out of bounds (" + std::to_string(bad) + ")");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->BaseId, "hmpr");
   }
   ASSERT_EQ(units.Count(), 2);
   EXPECT_EQ(units.Items(0), first);
+  EXPECT_EQ(units.FindUnit("hmpr"), nullptr);
 
   TUnit stranger;
   stranger.BaseId = "hfoo";
@@ -281,6 +291,37 @@ TEST(TUnitList, FindUnitAgreesWithAScanThroughManyAddsAndDeletes) {
       ASSERT_EQ(units.FindUnit(idOf(n)), scan(idOf(n))) << "round " << round << ", " << idOf(n);
   }
   units.ReleaseRemoved();
+}
+
+// Units taken out and put back anywhere, also before the first unit of their BaseId and into an
+// empty list: the lookup must agree with a scan in list order all the way.
+TEST(TUnitList, FindUnitAgreesWithAScanThroughExtractsAndInserts) {
+  TUnitList units;
+  std::vector<std::unique_ptr<TUnit>> out;
+  std::mt19937 random(11);
+  constexpr unsigned kIds = 50;
+  auto idOf = [](unsigned n) { return "u" + std::to_string(n % kIds); };
+  auto scan = [&units](const std::string& id) -> TUnit* {
+    for (const auto& unit : units)
+      if (unit && unit->BaseId == id) return unit.get();
+    return nullptr;
+  };
+  for (int round = 1; round <= 800; ++round) {
+    const unsigned choice = random() % 4;
+    if (choice == 0 && units.Count() > 0) {
+      out.push_back(
+          units.Extract(static_cast<int>(random() % static_cast<unsigned>(units.Count()))));
+    } else if (choice == 1 && !out.empty()) {
+      const std::size_t which = random() % out.size();
+      units.Insert(static_cast<int>(random() % static_cast<unsigned>(units.Count() + 1)),
+                   std::move(out[which]));
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(which));
+    } else {
+      units.Add(MakeUnit(idOf(random())));
+    }
+    for (unsigned n = 0; n < kIds; ++n)
+      ASSERT_EQ(units.FindUnit(idOf(n)), scan(idOf(n))) << "round " << round << ", " << idOf(n);
+  }
 }
 
 // The tree and the selection may still point at a unit after it left the list.

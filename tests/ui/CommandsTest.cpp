@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <vector>
 
 #include "Conversions.h"
@@ -86,15 +86,14 @@ const QString kSaveQuestion =
 // The captions of the expanded races, in tree order.
 QStringList ExpandedRaces(const TFRM_Main& form) {
   QStringList races;
-  for (int r = 0; r < form.tvUnits->topLevelItemCount(); ++r) {
-    if (form.tvUnits->topLevelItem(r)->isExpanded())
-      races << form.tvUnits->topLevelItem(r)->text(0);
+  for (int r = 0; r < form.tvUnits->model()->rowCount(); ++r) {
+    if (form.tvUnits->isExpanded(TreeNode(form, r))) races << TreeNode(form, r).data().toString();
   }
   return races;
 }
 
 bool InView(const TFRM_Main& form, const TUnit* unit) {
-  const QRect place = form.tvUnits->visualItemRect(form.NodeOf(unit));
+  const QRect place = form.tvUnits->visualRect(form.NodeOf(unit));
   return place.isValid() && form.tvUnits->viewport()->rect().contains(place);
 }
 
@@ -171,7 +170,7 @@ class TestCommands : public QObject {
                           "  Captain (hcap)", "  " + QString::fromUtf8("Sentinelle élue (nelf)")}));
     // Nothing left to edit that a save would not write.
     QVERIFY(editor->SelectedUnit == nullptr);
-    QVERIFY(editor->tvUnits->currentItem() == nullptr);
+    QVERIFY(!editor->tvUnits->currentIndex().isValid());
     QCOMPARE(GridLines(*editor), QStringList{"Property|Value|"});
     editor->StoreEditText(1, 1, "x");
     QCOMPARE(editor.Dialogs->Shown, QStringList());
@@ -372,7 +371,9 @@ class TestCommands : public QObject {
 
     SelectUnit(*editor, knight);
     Type(*editor, "uhpm", "1");
-    editor.Dialogs->Inputs = {"h001", "Lord"};  // an id that is taken is taken as it is
+    // An id that is taken is taken as it is, once the user says so.
+    editor.Dialogs->Inputs = {"h001", "Lord"};
+    editor.Dialogs->YesNo = {true};
     Run(editor->CreateNewUnit1);
     const TUnit* lord = editor->UnitList->Items(editor->UnitList->Count() - 1);
     QCOMPARE(lord->CustomId, std::string("h001"));
@@ -494,7 +495,7 @@ class TestCommands : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
       const std::string command = c.command;
       // A Human unit a few rows down, chosen as a click does.
-      TUnit* source = TFRM_Main::NodeUnit(editor->tvUnits->topLevelItem(0)->child(2));
+      TUnit* source = TFRM_Main::NodeUnit(TreeNode(*editor, 0, 2));
       QVERIFY(source != nullptr);
       SelectUnit(*editor, source);
       if (command == "Delete") {
@@ -509,9 +510,9 @@ class TestCommands : public QObject {
         editor.Dialogs->Inputs = {"hZ02", "Newcomer"};
       }
       editor.Dialogs->TakeShown();
-      QTreeWidget* tree = editor->tvUnits;
-      for (int race = 0; race < tree->topLevelItemCount(); ++race) {
-        tree->topLevelItem(race)->setExpanded(race != 0 && race != 2);
+      QTreeView* tree = editor->tvUnits;
+      for (int race = 0; race < tree->model()->rowCount(); ++race) {
+        tree->setExpanded(TreeNode(*editor, race), race != 0 && race != 2);
       }
       QCoreApplication::processEvents();
       QScrollBar* bar = tree->verticalScrollBar();
@@ -613,7 +614,7 @@ class TestCommands : public QObject {
         editor.Dialogs->YesNo = {true};
         Run(editor->DeleteSelectedUnit1);
       } else if (action == "race") {
-        editor->tvUnits->setCurrentItem(editor->tvUnits->topLevelItem(1));
+        editor->tvUnits->setCurrentIndex(TreeNode(*editor, 1));
       }
       editor.Dialogs->TakeShown();
       QCOMPARE(editor->Document().Modified(), step.asks);
@@ -732,13 +733,13 @@ class TestCommands : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
       hitPoints = editor->Catalogue->FieldToId("HitPoints");
       name = editor->Catalogue->FieldToId("Name");
-      QTreeWidgetItem* unitNode = editor->tvUnits->topLevelItem(0)->child(0);
-      QVERIFY(unitNode != nullptr);
-      editor->tvUnits->setCurrentItem(unitNode);
+      const QPersistentModelIndex unitNode = TreeNode(*editor, 0, 0);
+      QVERIFY(unitNode.isValid());
+      editor->tvUnits->setCurrentIndex(unitNode);
       baseId = editor->SelectedUnit->BaseId;
       TypeIntoCell(*editor, FieldRow(*editor, hitPoints), "777");
       TypeIntoCell(*editor, FieldRow(*editor, name), "Veteran");
-      QCOMPARE(unitNode->text(0), ToQ("Veteran (" + baseId + ")"));
+      QCOMPARE(unitNode.data().toString(), ToQ("Veteran (" + baseId + ")"));
 
       editor.Dialogs->Inputs = {"hX01", "Recruit"};
       Run(editor->CreateNewUnit1);

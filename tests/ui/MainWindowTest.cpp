@@ -16,11 +16,11 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <new>
 
@@ -182,8 +182,8 @@ class TestMainWindow : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(editor.Form.get()));
     QVERIFY(editor->tvUnits->width() >= 177);
     QCOMPARE(editor->Splitter1->handleWidth(), 3);
-    QCOMPARE(editor->sgUnits->geometry().left(), editor->tvUnits->width() + 3);
-    QCOMPARE(editor->sgUnits->geometry().right(), editor->width() - 1);
+    QCOMPARE(PlaceIn(*editor->sgUnits, *editor->Splitter1).left(), editor->tvUnits->width() + 3);
+    QCOMPARE(PlaceIn(*editor->sgUnits, *editor->Splitter1).right(), editor->width() - 1);
     QVERIFY(editor->SelectedUnit == nullptr);
     QVERIFY(editor.Dialogs->Shown.isEmpty());
   }
@@ -259,7 +259,7 @@ class TestMainWindow : public QObject {
     editor->show();
     Settle(*editor);
     editor->tvUnits->expandAll();
-    editor->tvUnits->setCurrentItem(editor->tvUnits->topLevelItem(0)->child(1));
+    editor->tvUnits->setCurrentIndex(TreeNode(*editor, 0, 1));
     QVERIFY(editor->SelectedUnit != nullptr);
     const QScrollBar* bar = editor->sgUnits->horizontalScrollBar();
     QHeaderView* captions = editor->sgUnits->verticalHeader();
@@ -495,9 +495,12 @@ class TestMainWindow : public QObject {
         QVERIFY(item->isEnabled());
       }
     }
-    QCOMPARE(captions, (QStringList{"&File", "  &New", "  &Open\tCtrl+O", "  &Save\tCtrl+S", "  -",
-                                    "  &Exit\tCtrl+Q", "Custom Unit", "  &Create New Unit",
-                                    "  &Delete Selected Unit", "&Help", "  &About"}));
+    QCOMPARE(captions,
+             (QStringList{"&File", "  &New", "  &Open\tCtrl+O", "  &Save\tCtrl+S", "  -",
+                          "  &Exit\tCtrl+Q", "&Edit", "  &Undo\tCtrl+Z", "  &Redo\tCtrl+Shift+Z",
+                          "  -", "  &Find Unit\tCtrl+F", "&View", "  Show field ids",
+                          "  Show game values", "Custom Unit", "  &Create New Unit",
+                          "  &Delete Selected Unit", "&Help", "  &About"}));
 
     const QStringList treeBefore = TreeLines(*editor);
     editor->New1->trigger();
@@ -550,10 +553,10 @@ class TestMainWindow : public QObject {
                           "Undead", "  Skeleton (uske)", "Night Elf", "  Archer (earc)", "Neutral",
                           "  Kobold (nkob)", "  Captain (hcap)",
                           "  " + QString::fromUtf8("Sentinelle élue (nelf)")}));
-    QVERIFY(editor->tvUnits->currentItem() == nullptr);
-    for (int r = 0; r < editor->tvUnits->topLevelItemCount(); ++r) {
-      QTreeWidgetItem* race = editor->tvUnits->topLevelItem(r);
-      QVERIFY(!race->isExpanded());
+    QVERIFY(!editor->tvUnits->currentIndex().isValid());
+    for (int r = 0; r < editor->tvUnits->model()->rowCount(); ++r) {
+      const QModelIndex race = TreeNode(*editor, r);
+      QVERIFY(!editor->tvUnits->isExpanded(race));
       QVERIFY(TFRM_Main::NodeUnit(race) == nullptr);
     }
     QCOMPARE(editor->tvUnits->indentation(), 19);
@@ -717,7 +720,7 @@ class TestMainWindow : public QObject {
       TUnit* footman = UnitById(*editor, "hfoo");
       TUnit* grunt = UnitById(*editor, "ogru");
       SelectUnit(*editor, footman);
-      editor->NodeOf(grunt)->parent()->setExpanded(true);
+      editor->tvUnits->expand(editor->NodeOf(grunt).parent());
       Type(*editor, "usca", "big");
       // The user has just typed into the cell: it is current, and a click elsewhere closes its
       // editor.
@@ -727,9 +730,9 @@ class TestMainWindow : public QObject {
       const QStringList grid = GridLines(*editor);
       const auto choose = [&](const TUnit* unit) {
         if (!click) return SelectUnit(*editor, unit);
-        QTreeWidgetItem* node = editor->NodeOf(unit);
+        const QModelIndex node = editor->NodeOf(unit);
         QTest::mouseClick(editor->tvUnits->viewport(), Qt::LeftButton, {},
-                          editor->tvUnits->visualItemRect(node).center());
+                          editor->tvUnits->visualRect(node).center());
       };
 
       choose(grunt);
@@ -737,8 +740,9 @@ class TestMainWindow : public QObject {
                QStringList{"Message One or more values are invalid.  Please fix it."});
       QCOMPARE(editor->SelectedUnit, footman);
       QCOMPARE(GridLines(*editor), grid);
-      QTRY_COMPARE(editor->tvUnits->currentItem(), editor->NodeOf(footman));
-      QCOMPARE(editor->tvUnits->selectedItems(), QList<QTreeWidgetItem*>{editor->NodeOf(footman)});
+      QTRY_COMPARE(editor->tvUnits->currentIndex(), editor->NodeOf(footman));
+      QCOMPARE(editor->tvUnits->selectionModel()->selectedIndexes(),
+               QModelIndexList{editor->NodeOf(footman)});
       QCOMPARE(editor->sgUnits->currentIndex(), editor->CellIndex(FieldRow(*editor, "uhpr")));
       TValueEditor* cellEditor = CellEditor(*editor, FieldRow(*editor, "uhpr"));
       QVERIFY(cellEditor != nullptr);
@@ -759,9 +763,9 @@ class TestMainWindow : public QObject {
     TUnit* footman = UnitById(*editor, "hfoo");
     SelectUnit(*editor, footman);
     const QStringList grid = GridLines(*editor);
-    editor->tvUnits->setCurrentItem(editor->tvUnits->topLevelItem(1));
+    editor->tvUnits->setCurrentIndex(TreeNode(*editor, 1));
     QCOMPARE(editor->SelectedUnit, footman);
-    QCOMPARE(editor->SelectedNode, editor->NodeOf(footman));
+    QCOMPARE(QModelIndex(editor->SelectedNode), editor->NodeOf(footman));
     QCOMPARE(GridLines(*editor), grid);
     QVERIFY(editor.Dialogs->Shown.isEmpty());
   }
@@ -791,7 +795,7 @@ class TestMainWindow : public QObject {
     SelectUnit(*editor, footman);
     editor->FillUnitTree();
     // The tree and the grid agree: the unit on display is highlighted in the new tree.
-    QCOMPARE(editor->tvUnits->currentItem(), editor->NodeOf(footman));
+    QCOMPARE(editor->tvUnits->currentIndex(), editor->NodeOf(footman));
     Type(*editor, "uhpm", "1");
     QCOMPARE(TFRM_Main::StateIndex(editor->NodeOf(footman)), 1);
     Type(*editor, "uhpm", "420");

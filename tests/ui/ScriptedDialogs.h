@@ -16,7 +16,8 @@ class TScriptedDialogs : public TDialogs {
   // recorded as "UNSCRIPTED ...", so a test that did not expect it fails on the record.
   std::deque<bool> YesNo;
   std::deque<TAnswer> YesNoCancel;
-  std::deque<QString> Inputs;
+  // The text entered in an input box, or nullopt for Cancel.
+  std::deque<std::optional<QString>> Inputs;
   // A file name, or nullopt for Cancel.
   std::deque<std::optional<QString>> Files;
 
@@ -24,6 +25,8 @@ class TScriptedDialogs : public TDialogs {
   // "Message <text>", "Input <caption>|<prompt>", "File <dialog's object name>",
   // "Error <message>".
   QStringList Shown;
+  // The text that each input box started with, in order.
+  QStringList InputStarts;
   // Where each file dialog started: "<folder>|<file name>" ("" when it names no file).
   QStringList FileDialogStarts;
 
@@ -47,11 +50,19 @@ class TScriptedDialogs : public TDialogs {
 
   QString InputBox(const QString& caption, const QString& prompt,
                    const QString& defaultText) override {
+    QString text = defaultText;
+    return InputQuery(caption, prompt, text) ? text : defaultText;
+  }
+
+  bool InputQuery(const QString& caption, const QString& prompt, QString& text) override {
     Shown.append("Input " + caption + "|" + prompt);
-    if (Inputs.empty()) return Unscripted(defaultText);
-    const QString answer = Inputs.front();
+    InputStarts.append(text);
+    if (Inputs.empty()) return Unscripted(false);
+    const std::optional<QString> answer = Inputs.front();
     Inputs.pop_front();
-    return answer;
+    if (!answer) return false;
+    text = *answer;
+    return true;
   }
 
   bool Execute(QFileDialog& dialog, QString& fileName) override {

@@ -4,9 +4,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <memory>
 #include <string>
 
@@ -57,6 +57,11 @@ inline TEditor StartEditor(const std::string& dataDir = TestDataDir(),
   return editor;
 }
 
+// Where widget lies in ancestor's coordinates.
+inline QRect PlaceIn(const QWidget& widget, const QWidget& ancestor) {
+  return QRect(widget.mapTo(&ancestor, QPoint(0, 0)), widget.size());
+}
+
 // The first unit of the list whose own id (the one the tree shows) is id.
 inline TUnit* UnitById(const TFRM_Main& form, const std::string& id) {
   for (const auto& unit : *form.UnitList) {
@@ -67,7 +72,7 @@ inline TUnit* UnitById(const TFRM_Main& form, const std::string& id) {
 
 // Selects the unit's node as a click in the tree does.
 inline void SelectUnit(TFRM_Main& form, const TUnit* unit) {
-  form.tvUnits->setCurrentItem(form.NodeOf(unit));
+  form.tvUnits->setCurrentIndex(form.NodeOf(unit));
 }
 
 // The grid row of a catalogue field.
@@ -89,16 +94,24 @@ inline void Type(TFRM_Main& form, const std::string& fieldId, const QString& tex
   form.StoreEditText(1, FieldRow(form, fieldId), text);
 }
 
-// The whole tree, one line per node: race nodes as they are, unit nodes indented, "*" after a
-// node whose marker is on.
+// The node of race r (0 = Human ... 4 = Neutral, as the tree shows them) and its child c.
+inline QModelIndex TreeNode(const TFRM_Main& form, int r, int c = -1) {
+  const QAbstractItemModel& tree = *form.tvUnits->model();
+  const QModelIndex race = tree.index(r, 0);
+  return c < 0 ? race : tree.index(c, 0, race);
+}
+
+// The whole tree as it shows, one line per node: race nodes as they are, unit nodes indented,
+// "*" after a node whose marker is on.
 inline QStringList TreeLines(const TFRM_Main& form) {
   QStringList lines;
-  for (int r = 0; r < form.tvUnits->topLevelItemCount(); ++r) {
-    const QTreeWidgetItem* race = form.tvUnits->topLevelItem(r);
-    lines.append(race->text(0) + (TFRM_Main::StateIndex(race) == 1 ? " *" : ""));
-    for (int c = 0; c < race->childCount(); ++c) {
-      const QTreeWidgetItem* node = race->child(c);
-      lines.append("  " + node->text(0) + (TFRM_Main::StateIndex(node) == 1 ? " *" : ""));
+  const QAbstractItemModel& tree = *form.tvUnits->model();
+  for (int r = 0; r < tree.rowCount(); ++r) {
+    const QModelIndex race = tree.index(r, 0);
+    lines.append(race.data().toString() + (TFRM_Main::StateIndex(race) == 1 ? " *" : ""));
+    for (int c = 0; c < tree.rowCount(race); ++c) {
+      const QModelIndex node = tree.index(c, 0, race);
+      lines.append("  " + node.data().toString() + (TFRM_Main::StateIndex(node) == 1 ? " *" : ""));
     }
   }
   return lines;
