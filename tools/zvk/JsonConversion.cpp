@@ -1,5 +1,6 @@
 #include "JsonConversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,16 +36,20 @@ class TJsonText {
   }
 
  private:
+  // The buffer starts small, so that a small document costs little, and grows to pieces of
+  // 64 KiB; a long text gets a buffer as long as its escaped form.
   void MakeRoom(std::size_t size) {
     Flush();
-    if (size > capacity_) {  // a long text: a buffer as long as its escaped form
-      capacity_ = size;
+    constexpr std::size_t kPiece = 64 * 1024;
+    const std::size_t wanted = std::max(size, std::min(capacity_ * 4, kPiece));
+    if (wanted > capacity_) {
+      capacity_ = wanted;
       buffer_.reset(new char[capacity_]);
     }
   }
 
   std::ostream& out_;
-  std::size_t capacity_ = 64 * 1024;
+  std::size_t capacity_ = 1024;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
