@@ -23,6 +23,7 @@
 
 #include "BenchFolder.h"
 #include "FileMerge.h"
+#include "MapLikeUnit.h"
 #include "ZvkFile.h"
 
 namespace {
@@ -40,27 +41,8 @@ uint32_t LetterId(int n, char first) {
   return id;
 }
 
-// A unit shaped like those of bench_zvk: 20 modifications, one in four a text of a unit's name or
-// tooltip length. Returns its size in the file.
 std::size_t AddUnit(TZvkFile& file, bool custom, uint32_t id, int seed) {
-  auto* entry = new TUnitEntry(custom);
-  file.Entries.Add(entry);
-  entry->StandardId = custom ? 0x6F6F6668u : id;  // "hfoo"
-  entry->NewId = custom ? id : 0;
-  std::size_t bytes = 12;
-  for (int i = 0; i < 20; ++i) {
-    auto* params = new TUnitParams;
-    entry->Params.Add(params);
-    params->ModId = 0x6D616E75u + static_cast<uint32_t>(i);  // "unam" and neighbours
-    params->VarType = i % 4;
-    params->IntValue = seed * 20 + i;
-    params->RealValue = static_cast<float>(i) * 0.5f;
-    if (params->VarType == 3)
-      params->StringValue.assign(16 + static_cast<std::size_t>(seed + i) % 48,
-                                 static_cast<char>('a' + i));
-    bytes += 12 + (params->VarType == 3 ? params->StringValue.size() + 1 : 4);
-  }
-  return bytes;
+  return AddMapLikeUnit(file, custom, custom ? kFootmanId : id, custom ? id : 0, seed);
 }
 
 // Whether a side keeps unit n; no side removes a unit that the other edits.
@@ -248,7 +230,7 @@ void DuplicateKeys(TZvkFile& file, int units, TSide side) {
   for (int n = 0; n < units; ++n) {
     auto* entry = new TUnitEntry(false);
     file.Entries.Add(entry);
-    entry->StandardId = 0x6F6F6668u;  // "hfoo"
+    entry->StandardId = kFootmanId;
     const bool edited =
         (side == TSide::Ours && n % 2 == 0) || (side == TSide::Theirs && n % 2 == 1);
     for (const int value : {n, edited ? -n : n}) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "MapLikeUnit.h"
 #include "RawFile.h"
 #include "ZvkFile.h"
 #include "ZvkReader.h"
@@ -24,27 +25,9 @@ const std::filesystem::path& Folder() {
   return BenchFolder("bench_zvk");
 }
 
-// One unit shaped like a map's: 20 modifications, mostly numbers, one in four a text of a unit's
-// name or tooltip length. Returns its size in the file.
 std::size_t AddUnit(TZvkFile& file, bool custom, int unit) {
-  auto* entry = new TUnitEntry(custom);
-  file.Entries.Add(entry);
-  entry->StandardId = 0x6F6F6668;  // "hfoo"
-  entry->NewId = custom ? 0x30303068u + static_cast<uint32_t>(unit % 10) : 0;
-  std::size_t bytes = 12;
-  for (int i = 0; i < 20; ++i) {
-    auto* params = new TUnitParams;
-    entry->Params.Add(params);
-    params->ModId = 0x6D616E75u + static_cast<uint32_t>(i);  // "unam" and neighbours
-    params->VarType = i % 4;
-    params->IntValue = unit * 20 + i;
-    params->RealValue = static_cast<float>(i) * 0.5f;
-    if (params->VarType == 3)
-      params->StringValue.assign(16 + static_cast<std::size_t>(unit + i) % 48,
-                                 static_cast<char>('a' + i));
-    bytes += 12 + (params->VarType == 3 ? params->StringValue.size() + 1 : 4);
-  }
-  return bytes;
+  return AddMapLikeUnit(file, custom, kFootmanId,
+                        custom ? 0x30303068u + static_cast<uint32_t>(unit % 10) : 0, unit);
 }
 
 // A file of about size bytes: two thirds standard units, then custom ones.
