@@ -128,6 +128,8 @@ void BM_FirstFilterKeystroke(benchmark::State& state) {
 // first keystroke.
 void BM_TakeFilterTexts(benchmark::State& state) {
   TShownTree& tree = TreeOf(static_cast<int>(state.range(0)));
+  // With a filter on, the rebuild itself would take the texts again.
+  tree.Filtered.SetFilterText("");
   for (auto _ : state) {
     state.PauseTiming();
     tree.Model.Reset(&tree.Units);
@@ -164,9 +166,12 @@ void RegisterAll() {
         ->ArgName("units")
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime();
+    // A fixed count: the timed part is short against the rebuild before it, and Google
+    // Benchmark would otherwise repeat both until the short part alone added up to its time.
     benchmark::RegisterBenchmark("BM_TakeFilterTexts", BM_TakeFilterTexts)
         ->Arg(units)
         ->ArgName("units")
+        ->Iterations(50)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime();
     for (int keystroke = 0; keystroke < static_cast<int>(std::size(kKeystrokes)); ++keystroke) {
