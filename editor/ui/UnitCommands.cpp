@@ -4,9 +4,11 @@
 
 TEditValueCommand::TEditValueCommand(TCommandTarget& target, TUnit& unit, std::string fieldId,
                                      std::string before, std::string after)
-    : QUndoCommand("Edit Value"),
-      target_(target),
-      edit_(unit, std::move(fieldId), std::move(before), std::move(after)) {}
+    : TEditValueCommand(target, "Edit Value",
+                        TValueEdit(unit, std::move(fieldId), std::move(before), std::move(after))) {}
+
+TEditValueCommand::TEditValueCommand(TCommandTarget& target, const QString& text, TValueEdit edit)
+    : QUndoCommand(text), target_(target), edit_(std::move(edit)) {}
 
 void TEditValueCommand::redo() {
   edit_.Redo();
@@ -19,19 +21,7 @@ void TEditValueCommand::undo() {
 }
 
 TResetFieldCommand::TResetFieldCommand(TCommandTarget& target, TUnit& unit, std::string fieldId)
-    : QUndoCommand("Reset to Game Value"),
-      target_(target),
-      edit_(ResetFieldEdit(unit, std::move(fieldId))) {}
-
-void TResetFieldCommand::redo() {
-  edit_.Redo();
-  target_.ValuesChanged(edit_.Unit(), edit_.FieldId());
-}
-
-void TResetFieldCommand::undo() {
-  edit_.Undo();
-  target_.ValuesChanged(edit_.Unit(), edit_.FieldId());
-}
+    : TEditValueCommand(target, "Reset to Game Value", ResetFieldEdit(unit, std::move(fieldId))) {}
 
 TResetUnitCommand::TResetUnitCommand(TCommandTarget& target, TUnit& unit)
     : QUndoCommand("Reset Unit"), target_(target), edit_(unit) {}

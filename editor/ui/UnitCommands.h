@@ -26,24 +26,22 @@ class TEditValueCommand : public QUndoCommand {
  public:
   TEditValueCommand(TCommandTarget& target, TUnit& unit, std::string fieldId, std::string before,
                     std::string after);
+
   void redo() override;
   void undo() override;
+
+ protected:
+  TEditValueCommand(TCommandTarget& target, const QString& text, TValueEdit edit);
 
  private:
   TCommandTarget& target_;
   TValueEdit edit_;
 };
 
-// "Reset to Game Value" on one value cell.
-class TResetFieldCommand : public QUndoCommand {
+// "Reset to Game Value" on one value cell: an edit from its value to the game value.
+class TResetFieldCommand : public TEditValueCommand {
  public:
   TResetFieldCommand(TCommandTarget& target, TUnit& unit, std::string fieldId);
-  void redo() override;
-  void undo() override;
-
- private:
-  TCommandTarget& target_;
-  TValueEdit edit_;
 };
 
 // "Reset Unit": every field of a unit back to its game value.
