@@ -10,8 +10,8 @@ constexpr uint32_t kFootmanId = 0x6F6F6668;  // "hfoo"
 
 // Appends a unit of 20 modifications, mostly numbers, one in four a text of a unit's name or
 // tooltip length; seed varies its values and text lengths. Returns its size in the file.
-inline std::size_t AddMapLikeUnit(TZvkFile& file, bool custom, uint32_t standardId,
-                                  uint32_t newId, int seed) {
+inline std::size_t AddMapLikeUnit(TZvkFile& file, bool custom, uint32_t standardId, uint32_t newId,
+                                  int seed) {
   auto* entry = new TUnitEntry(custom);
   file.Entries.Add(entry);
   entry->StandardId = standardId;

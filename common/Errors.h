@@ -35,7 +35,8 @@ struct KESTRIN_VISIBLE EWriteError : Exception {
 
 // "List index out of bounds (%d)"
 struct KESTRIN_VISIBLE EListError : Exception {
-  explicit EListError(long long index) : Exception(Format("List index out of bounds (%d)", index)) {}
+  explicit EListError(long long index)
+      : Exception(Format("List index out of bounds (%d)", index)) {}
 };
 
 // "'%s' is not a valid integer value" and "'%s' is not a valid floating point value".

@@ -402,15 +402,17 @@ void ApplyUnitFile(TUnitList& units, const TZvkFile& file) {
 
 std::unique_ptr<TZvkFile> BuildUnitFile(const TUnitList& units, const TMetaData& catalogue) {
   auto file = std::make_unique<TZvkFile>();
-  ForEachModifiedUnit(units, catalogue, [&](const TUnit& unit, std::span<const TUnitParamsView> mods) {
-    auto entry = std::make_unique<TUnitEntry>(unit.IsCustom);
-    entry->StandardId = PackId(unit.BaseId);
-    entry->NewId = NewIdOf(unit);
-    entry->Params.Reserve(static_cast<int>(mods.size()));
-    for (const TUnitParamsView& mod : mods) entry->Params.Add(ParamsOf(mod).release());
-    entry->ModCount = entry->Params.Count();
-    file->Entries.Add(entry.release());
-  });
+  ForEachModifiedUnit(units, catalogue,
+                      [&](const TUnit& unit, std::span<const TUnitParamsView> mods) {
+                        auto entry = std::make_unique<TUnitEntry>(unit.IsCustom);
+                        entry->StandardId = PackId(unit.BaseId);
+                        entry->NewId = NewIdOf(unit);
+                        entry->Params.Reserve(static_cast<int>(mods.size()));
+                        for (const TUnitParamsView& mod : mods)
+                          entry->Params.Add(ParamsOf(mod).release());
+                        entry->ModCount = entry->Params.Count();
+                        file->Entries.Add(entry.release());
+                      });
   return file;
 }
 
@@ -437,8 +439,9 @@ void SaveUnitData(const TUnitList& units, const TMetaData& catalogue, const std:
   }
   // The tables are split by position, as SaveFile splits a file object's entries.
   TZvkWriter writer(path, modified - custom, custom);
-  ForEachModifiedUnit(units, catalogue, [&](const TUnit& unit, std::span<const TUnitParamsView> mods) {
-    writer.AddEntry(PackId(unit.BaseId), NewIdOf(unit), mods);
-  });
+  ForEachModifiedUnit(units, catalogue,
+                      [&](const TUnit& unit, std::span<const TUnitParamsView> mods) {
+                        writer.AddEntry(PackId(unit.BaseId), NewIdOf(unit), mods);
+                      });
   writer.Commit();
 }

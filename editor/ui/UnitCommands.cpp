@@ -5,7 +5,8 @@
 TEditValueCommand::TEditValueCommand(TCommandTarget& target, TUnit& unit, std::string fieldId,
                                      std::string before, std::string after)
     : TEditValueCommand(target, "Edit Value",
-                        TValueEdit(unit, std::move(fieldId), std::move(before), std::move(after))) {}
+                        TValueEdit(unit, std::move(fieldId), std::move(before), std::move(after))) {
+}
 
 TEditValueCommand::TEditValueCommand(TCommandTarget& target, const QString& text, TValueEdit edit)
     : QUndoCommand(text), target_(target), edit_(std::move(edit)) {}

@@ -591,9 +591,8 @@ TEST(ZvkFileSave, ZeroByteIsFoundAnywhereInATextOfAnyLength) {
         file.SaveToStream(stream);
         EXPECT_EQ(zero, length) << "length " << length << ", zero byte at " << zero;
       } catch (const kestrin::EFormatError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "A text value holds a zero byte at position " + std::to_string(zero) +
-                      " and cannot be stored")
+        EXPECT_EQ(std::string(error.what()), "A text value holds a zero byte at position " +
+                                                 std::to_string(zero) + " and cannot be stored")
             << "length " << length;
       }
     }
